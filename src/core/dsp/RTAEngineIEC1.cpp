@@ -1,9 +1,16 @@
 #include "dsp/RTAEngineIEC1.h"
 
+#include "dsp/BandpassDesign.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <numbers>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#endif
 
 // Choices where the behaviour is ours to define:
 //  - GetRMSdBFS with no sample since the previous call returns the floor, 20*log10(1e-30) = -600 dB,
@@ -18,14 +25,24 @@
 //    ring holds at most MaxLeqRingSlices slices, so that a window of days at short blocks (a settings
 //    value, say) cannot claim gigabytes; with 1024-sample blocks at 48 kHz that is some 99 hours.
 //
-// Arithmetic. Coefficients, filter states and time-weighted levels are single precision; every
-// update is formed at higher precision and rounded once when stored. The portable form of the band
-// filters does this in double. On processors with fused multiply-add the bands run eight or sixteen
-// at a time in single-precision vector registers, where the fused operations keep the products
-// unrounded inside each sum (the one difference: in z2 = b2*y - a2*out one of the two products is
-// rounded before the other is subtracted). Both forms agree with a double-precision filter bank to
-// within 0.002 dB above 100 Hz and a few hundredths of a dB in the lowest 1/12-octave bands at levels
-// near -110 dB.
+// Band filters. Each band is a sixth-order Butterworth band-pass of three second-order sections with
+// coefficients of their own (TBandpassDesign), each b0 (1 - z^-2) / (1 + a1 z^-1 + a2 z^-2). In single
+// precision the denominators are kept as c1 = a1 + 2 and c2 = a2 - 1: the low narrow bands have their
+// poles so close to z = 1 that a1 and a2 themselves, rounded to single precision, would move the poles
+// by a sizeable part of the band (a 1/12-octave band at 20 Hz read 1 dB off at its centre and left the
+// class 1 mask). The recursions take the exact -2 and +1 apart:
+//   out = b0 y + z1;   z1 = z2 - c1 out + 2 out;   z2 = -(b0 y + out) - c2 out.
+// After rounding, each section's b0 is scaled once more so that it has 0 dB at the exact centre with the
+// coefficients as stored.
+//
+// Arithmetic. Coefficients, filter states and time-weighted levels are single precision; every update
+// is formed at higher precision and rounded once when stored. The portable form of the band filters
+// does this in double and adds 1e-20 to every section output to keep the recursions out of denormal
+// numbers in silence. On processors with fused multiply-add the bands run eight or sixteen at a time in
+// single-precision vector registers, where the fused operations keep the products unrounded inside each
+// sum, and denormal results are flushed to zero for the length of the call instead. Both forms agree
+// with a double-precision filter bank to within 0.002 dB above 100 Hz and a few hundredths of a dB in
+// the lowest 1/12-octave bands.
 //
 // Long measurements. Sums that grow without bound are kept in double: the band energies and total
 // time behind exLeq (a single-precision running sum to which one sample's share is added per sample
@@ -79,12 +96,12 @@ float HighFloat(std::uint64_t v) { return std::bit_cast<float>(static_cast<std::
 }  // namespace
 
 // The band bank as one array per field, padded to whole groups of kLanes bands (the padding bands
-// have zero coefficients), so that the loop over the bands runs on vector registers. The three
-// sections of a band share their coefficients, which are therefore stored once.
+// have zero coefficients), so that the loop over the bands runs on vector registers. Per section s the
+// coefficients b0[s], c1[s] = a1 + 2 and c2[s] = a2 - 1 (b1 is 0 and b2 is -b0 in every section).
 struct TRTAEngineIEC1::TBankArrays {
   int Count = 0;
   int Padded = 0;
-  std::vector<float> b0, b1, b2, a1, a2;
+  std::vector<float> b0[3], c1[3], c2[3];
   std::vector<float> z1[3], z2[3];
   std::vector<float> StateRMS, Peak;
   std::vector<float> ChunkLeq;  // sum of the squared band output over the current chunk
@@ -92,9 +109,9 @@ struct TRTAEngineIEC1::TBankArrays {
 
   explicit TBankArrays(int n) : Count(n), Padded((n + kLanes - 1) / kLanes * kLanes) {
     const auto p = static_cast<std::size_t>(Padded);
-    for (auto* v : {&b0, &b1, &b2, &a1, &a2, &z1[0], &z1[1], &z1[2], &z2[0], &z2[1], &z2[2], &StateRMS, &Peak,
-                    &ChunkLeq})
-      v->assign(p, 0.0f);
+    for (int k = 0; k < 3; ++k)
+      for (auto* v : {&b0[k], &c1[k], &c2[k], &z1[k], &z2[k]}) v->assign(p, 0.0f);
+    for (auto* v : {&StateRMS, &Peak, &ChunkLeq}) v->assign(p, 0.0f);
     StateLeq.assign(p, 0.0);
   }
 
@@ -117,36 +134,38 @@ struct TRTAEngineIEC1::TBankArrays {
   // The portable form of the band filters (see ReferenceBands).
   template <bool Ignore>
   void RunReference(const float* x, int m, float a) {
-    ReferenceBands<Ignore>(x, m, Padded, a, b0.data(), b2.data(), a1.data(), a2.data(), z1[0].data(), z1[1].data(),
+    ReferenceBands<Ignore>(x, m, Padded, a, b0[0].data(), b0[1].data(), b0[2].data(), c1[0].data(), c1[1].data(),
+                           c1[2].data(), c2[0].data(), c2[1].data(), c2[2].data(), z1[0].data(), z1[1].data(),
                            z1[2].data(), z2[0].data(), z2[1].data(), z2[2].data(), StateRMS.data(), ChunkLeq.data());
   }
 
-  // Reference arithmetic: per sample and band the three sections, every update computed in double
-  // and rounded to single when stored, 1e-20 added to each section output to keep the recursions out
-  // of denormal numbers in silence; then the time weighting of the squared output. b1 is 0 for every
-  // band filter, so its term is left out. The arrays are parameters declared __restrict, which lets the
-  // compiler run the loop over the bands on vector registers (it does not trust __restrict on local
-  // pointers).
+  // One section of the reference: every update computed in double and rounded to single when stored,
+  // 1e-20 added to the output to keep the recursion out of denormal numbers in silence. The
+  // denominator's -2 and +1 are added back exactly in double.
+  static double ReferenceSection(double y, float b0, float c1, float c2, float& z1, float& z2) {
+    const double o = static_cast<float>(b0 * y + z1 + 1e-20);
+    z1 = static_cast<float>(z2 - (static_cast<double>(c1) - 2.0) * o);
+    z2 = static_cast<float>(-b0 * y - (1.0 + static_cast<double>(c2)) * o);
+    return o;
+  }
+
+  // Reference arithmetic: per sample and band the three sections, then the time weighting of the
+  // squared output. The arrays are parameters declared __restrict, which lets the compiler run the
+  // loop over the bands on vector registers (it does not trust __restrict on local pointers).
   template <bool Ignore>
-  static void ReferenceBands(const float* x, int m, int np, float a, const float* __restrict B0,
-                             const float* __restrict B2, const float* __restrict A1, const float* __restrict A2,
-                             float* __restrict Z10, float* __restrict Z11, float* __restrict Z12,
-                             float* __restrict Z20, float* __restrict Z21, float* __restrict Z22,
-                             float* __restrict R, float* __restrict L) {
+  static void ReferenceBands(const float* x, int m, int np, float a, const float* __restrict B00,
+                             const float* __restrict B01, const float* __restrict B02, const float* __restrict C10,
+                             const float* __restrict C11, const float* __restrict C12, const float* __restrict C20,
+                             const float* __restrict C21, const float* __restrict C22, float* __restrict Z10,
+                             float* __restrict Z11, float* __restrict Z12, float* __restrict Z20,
+                             float* __restrict Z21, float* __restrict Z22, float* __restrict R, float* __restrict L) {
     const double ad = a;
     for (int i = 0; i < m; ++i) {
       const double xi = x[i];
       for (int j = 0; j < np; ++j) {
-        const double b0j = B0[j], b2j = B2[j], a1j = A1[j], a2j = A2[j];
-        const double o1 = static_cast<float>(b0j * xi + Z10[j] + 1e-20);
-        Z10[j] = static_cast<float>(Z20[j] - a1j * o1);
-        Z20[j] = static_cast<float>(b2j * xi - a2j * o1);
-        const double o2 = static_cast<float>(b0j * o1 + Z11[j] + 1e-20);
-        Z11[j] = static_cast<float>(Z21[j] - a1j * o2);
-        Z21[j] = static_cast<float>(b2j * o1 - a2j * o2);
-        const double o3 = static_cast<float>(b0j * o2 + Z12[j] + 1e-20);
-        Z12[j] = static_cast<float>(Z22[j] - a1j * o3);
-        Z22[j] = static_cast<float>(b2j * o2 - a2j * o3);
+        const double o1 = ReferenceSection(xi, B00[j], C10[j], C20[j], Z10[j], Z20[j]);
+        const double o2 = ReferenceSection(o1, B01[j], C11[j], C21[j], Z11[j], Z21[j]);
+        const double o3 = ReferenceSection(o2, B02[j], C12[j], C22[j], Z12[j], Z22[j]);
         const float q = static_cast<float>(o3 * o3);
         if constexpr (Ignore) {
           R[j] = q;
@@ -165,37 +184,36 @@ namespace {
 // The fast form of the same arithmetic: a group of bands in one vector register (V holds W floats),
 // G groups at a time, their states held in registers over all samples of the chunk. Compiled only
 // into functions for processors with fused multiply-add: each state update is then a chain of fused
-// multiply-adds whose products enter unrounded, and each stored value is rounded once, as in the
-// reference (apart from z2, where one of its two products is rounded before the other is added).
+// multiply-adds whose products enter unrounded, and each stored value is rounded once or twice (z1 and
+// z2 are each formed from two fused operations).
 template <typename V, int G>
 [[gnu::always_inline]] inline void RunGroups(TRTAEngineIEC1::TBankArrays& B, int firstGroup, const float* x, int m,
                                              float a, bool ignore) {
   constexpr int W = static_cast<int>(sizeof(V) / sizeof(float));
   constexpr std::size_t kBytes = sizeof(V);
-  V b0[G], b2[G], a1[G], a2[G], z1[3][G], z2[3][G], r[G], l[G];
+  V b0[3][G], c1[3][G], c2[3][G], z1[3][G], z2[3][G], r[G], l[G];
   for (int k = 0; k < G; ++k) {
     const int g = firstGroup + k;
-    __builtin_memcpy(&b0[k], B.Lane(B.b0, g, W), kBytes);
-    __builtin_memcpy(&b2[k], B.Lane(B.b2, g, W), kBytes);
-    __builtin_memcpy(&a1[k], B.Lane(B.a1, g, W), kBytes);
-    __builtin_memcpy(&a2[k], B.Lane(B.a2, g, W), kBytes);
     for (int s = 0; s < 3; ++s) {
+      __builtin_memcpy(&b0[s][k], B.Lane(B.b0[s], g, W), kBytes);
+      __builtin_memcpy(&c1[s][k], B.Lane(B.c1[s], g, W), kBytes);
+      __builtin_memcpy(&c2[s][k], B.Lane(B.c2[s], g, W), kBytes);
       __builtin_memcpy(&z1[s][k], B.Lane(B.z1[s], g, W), kBytes);
       __builtin_memcpy(&z2[s][k], B.Lane(B.z2[s], g, W), kBytes);
     }
     __builtin_memcpy(&r[k], B.Lane(B.StateRMS, g, W), kBytes);
     __builtin_memcpy(&l[k], B.Lane(B.ChunkLeq, g, W), kBytes);
   }
-  const V tiny = V{} + 1e-20f;
+  const V two = V{} + 2.0f;
   const V av = V{} + a;
   for (int i = 0; i < m; ++i) {
     const V xv = V{} + x[i];
     for (int k = 0; k < G; ++k) {
       V y = xv;
       for (int s = 0; s < 3; ++s) {
-        const V o = b0[k] * y + z1[s][k] + tiny;
-        z1[s][k] = z2[s][k] - a1[k] * o;
-        z2[s][k] = b2[k] * y - a2[k] * o;
+        const V o = b0[s][k] * y + z1[s][k];
+        z1[s][k] = (z2[s][k] - c1[s][k] * o) + two * o;
+        z2[s][k] = -(b0[s][k] * y + o) - c2[s][k] * o;
         y = o;
       }
       const V q = y * y;
@@ -229,13 +247,29 @@ template <typename V, int G>
 typedef float TVec8 __attribute__((vector_size(32)));
 typedef float TVec16 __attribute__((vector_size(64)));
 
+// Denormal results flushed to zero and denormal operands read as zero while the band filters run (in
+// silence the recursions decay into denormal numbers, which cost a hundred times more); the caller's
+// setting comes back afterwards.
+class TFlushDenormals {
+public:
+  TFlushDenormals() : FSaved(_mm_getcsr()) { _mm_setcsr(FSaved | 0x8040u); }
+  ~TFlushDenormals() { _mm_setcsr(FSaved); }
+  TFlushDenormals(const TFlushDenormals&) = delete;
+  TFlushDenormals& operator=(const TFlushDenormals&) = delete;
+
+private:
+  unsigned FSaved;
+};
+
 __attribute__((target("avx2,fma"))) void RunBandsAvx2(TRTAEngineIEC1::TBankArrays& B, const float* x, int m,
                                                           float a, bool ignore) {
+  const TFlushDenormals ftz;
   RunAllGroups<TVec8, 2>(B, x, m, a, ignore);
 }
 
 __attribute__((target("avx512f,avx2,fma"))) void RunBandsAvx512(TRTAEngineIEC1::TBankArrays& B, const float* x, int m,
                                                           float a, bool ignore) {
+  const TFlushDenormals ftz;
   RunAllGroups<TVec16, 2>(B, x, m, a, ignore);
 }
 #endif
@@ -299,20 +333,25 @@ TRTAEngineIEC1::TRTAEngineIEC1(float ASampleRate, int AOctavesPerBand)
     int hi = static_cast<int>(std::ceil(N * std::log2(20000.0 / 1000.0)));
     if (N == 1) hi -= 1;
     FBandCount = hi - lo + 1;
-    FQ = 1.0 / (std::pow(2.0, 1.0 / N) - 1.0);
     FBank = std::make_unique<TBankArrays>(FBandCount);
     for (int i = lo; i <= hi; ++i) {
       const auto j = static_cast<std::size_t>(i - lo);
       const float fc = static_cast<float>(1000.0 * std::pow(2.0, static_cast<double>(i) / N));
       FExactCenter.push_back(fc);
       FCenterFreq.push_back(static_cast<float>(RoundHalfEven(fc)));
-      const double w0 = kTwoPi * fc / FSampleRate;
-      const double alpha = std::sin(w0) / (2.0 * FQ);
-      FBank->b0[j] = static_cast<float>(alpha / (1.0 + alpha));
-      FBank->b1[j] = 0.0f;
-      FBank->b2[j] = static_cast<float>(-alpha / (1.0 + alpha));
-      FBank->a1[j] = static_cast<float>(-2.0 * std::cos(w0) / (1.0 + alpha));
-      FBank->a2[j] = static_cast<float>((1.0 - alpha) / (1.0 + alpha));
+      const TBandpassDesign d = TBandpassDesign::Octave(fc, FSampleRate, N);
+      if (!d.Valid) continue;  // zero coefficients: the band passes nothing
+      const std::complex<double> e1 = std::polar(1.0, -kTwoPi * fc / FSampleRate), e2 = e1 * e1;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const TBandpassSection& sec = d.Sections[k];
+        const float c1 = static_cast<float>(sec.a1 + 2.0), c2 = static_cast<float>(sec.a2 - 1.0);
+        // 0 dB at the centre with the denominator as stored.
+        const double a1 = static_cast<double>(c1) - 2.0, a2 = 1.0 + static_cast<double>(c2);
+        const double g = std::abs((1.0 - e2) / (1.0 + a1 * e1 + a2 * e2));
+        FBank->b0[k][j] = static_cast<float>(1.0 / g);
+        FBank->c1[k][j] = c1;
+        FBank->c2[k][j] = c2;
+      }
     }
   } else {
     FBank = std::make_unique<TBankArrays>(0);
@@ -623,8 +662,11 @@ TIECBand TRTAEngineIEC1::GetBand(int i) const {
   const TBankArrays& B = *FBank;
   b.CenterFreq = FCenterFreq[j];
   b.ExactCenter = FExactCenter[j];
-  for (int s = 0; s < 3; ++s)
-    b.Filters[s] = TBandSection{B.b0[j], B.b1[j], B.b2[j], B.a1[j], B.a2[j], B.z1[s][j], B.z2[s][j]};
+  for (int s = 0; s < 3; ++s) {
+    const double b0 = B.b0[s][j];
+    b.Filters[s] = TBandSection{b0,      0.0,           -b0,          static_cast<double>(B.c1[s][j]) - 2.0,
+                                1.0 + static_cast<double>(B.c2[s][j]), B.z1[s][j], B.z2[s][j]};
+  }
   b.StateRMS = B.StateRMS[j];
   b.StateLeq = B.StateLeq[j];
   b.Peak = B.Peak[j];

@@ -16,16 +16,18 @@ enum TRTATimeWeight : int { twFast, twSlow, twImpulse, twRSE_Slow100, twRSE_Ultr
 // Broadband readouts of GetWeightingValue.
 enum TRTAExport : int { exRMS, exLeq, exPeak, exSEL, exLeqSliding };
 
-// One band-pass section: out = b0*y + z1; z1 = b1*y - a1*out + z2; z2 = b2*y - a2*out.
+// One band-pass section: out = b0*y + z1; z1 = b1*y - a1*out + z2; z2 = b2*y - a2*out. The coefficients
+// are those the engine runs, exactly (it keeps a1 + 2 and a2 - 1 in single precision).
 struct TBandSection {
-  float b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
+  double b0 = 0, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+  float z1 = 0, z2 = 0;
 };
 
 // A copy of one band as the engine holds it (the engine itself keeps the bank as arrays per field).
 struct TIECBand {
   float CenterFreq = 0;     // centre rounded to whole Hz, halves to even
   double ExactCenter = 0;   // 1000 * 2^(i/N)
-  TBandSection Filters[3];  // the same coefficients in all three
+  TBandSection Filters[3];  // the band's sixth-order Butterworth band-pass (b1 = 0, b2 = -b0)
   float StateRMS = 0;       // time-weighted mean square of the band output (full scale 1.0)
   double StateLeq = 0;      // integral of the squared band output since Reset (full scale^2 * s)
   float Peak = 0;           // cleared by Reset; not otherwise used
@@ -46,7 +48,8 @@ struct TLeqState {
 };
 
 // Level engine of the real-time analyzer for one channel: a bank of fractional-octave band filters
-// (N = 1, 3, 6, 9 or 12 bands per octave, base 2, referred to 1 kHz) with exponential time
+// (N = 1, 3, 6, 9 or 12 bands per octave, base 2, referred to 1 kHz; each band a sixth-order Butterworth
+// band-pass meeting the class 1 limits of IEC 61260-1, see TBandpassDesign) with exponential time
 // weighting, plus broadband RMS, peak, Leq and sliding Leq, optionally A or C weighted.
 //
 // Threads. ProcessBlock and GetBandData run on the audio thread; the readouts (GetWeightingValue
@@ -115,7 +118,6 @@ public:
   float SampleRate() const { return FSampleRate; }
   int OctavesPerBand() const { return FOctavesPerBand; }
   int BandCount() const { return FBandCount; }
-  double Q() const { return FQ; }
   float CenterFreq(int i) const { return FCenterFreq[static_cast<std::size_t>(i)]; }
   std::span<const float> CenterFreqs() const { return {FCenterFreq.data(), FCenterFreq.size()}; }
   TIECBand GetBand(int i) const;  // owner only
@@ -173,7 +175,6 @@ private:
   const float FSampleRate;
   const int FOctavesPerBand;
   int FBandCount = 0;
-  double FQ = 0;
   std::vector<float> FCenterFreq;
   std::vector<double> FExactCenter;
 

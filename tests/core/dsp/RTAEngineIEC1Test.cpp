@@ -1,5 +1,9 @@
+#include "dsp/IecClass1Limits.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
+#include "dsp/TFftwPlanLock.h"
+
+#include <fftw3.h>
 
 #include <gtest/gtest.h>
 
@@ -7,6 +11,8 @@
 #include <complex>
 #include <memory>
 #include <numbers>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,23 +63,22 @@ double BandPowerGain(const TIECBand& b, double f) {
 TEST(RTAEngine, BandBanksPerResolution) {
   struct TCase {
     int N, bands;
-    double first, last, q;
+    double first, last;
   };
-  for (const TCase& c : {TCase{1, 11, 15.625, 16000, 1.0}, TCase{3, 31, 19.686, 20158.7, 3.8473},
-                         TCase{6, 61, 19.686, 20158.7, 8.1658}, TCase{9, 91, 19.686, 20158.7, 12.4907},
-                         TCase{12, 121, 19.686, 20158.7, 16.8172}}) {
+  for (const TCase& c : {TCase{1, 11, 15.625, 16000}, TCase{3, 31, 19.686, 20158.7}, TCase{6, 61, 19.686, 20158.7},
+                         TCase{9, 91, 19.686, 20158.7}, TCase{12, 121, 19.686, 20158.7}}) {
     const TRTAEngineIEC1 e(kFs, c.N);
     ASSERT_EQ(e.BandCount(), c.bands) << c.N;
     EXPECT_NEAR(e.GetBand(0).ExactCenter, c.first, 1e-3) << c.N;
     EXPECT_NEAR(e.GetBand(c.bands - 1).ExactCenter, c.last, 0.05) << c.N;
-    EXPECT_NEAR(e.Q(), c.q, 1e-4) << c.N;
-    // Sections: b0 = alpha/(1+alpha), b1 = 0, b2 = -b0; 0 dB at the exact centre (single-precision
-    // coefficients cost the narrow low bands up to 0.09 dB).
+    // Sections b0 (1 - z^-2) / (...), 0 dB at the exact centre with the coefficients as run.
     for (int i = 0; i < c.bands; ++i) {
       const TIECBand b = e.GetBand(i);
-      EXPECT_EQ(b.Filters[0].b1, 0.0f);
-      EXPECT_EQ(b.Filters[1].b2, -b.Filters[1].b0);
-      EXPECT_NEAR(10 * std::log10(BandPowerGain(b, b.ExactCenter)), 0.0, 0.1) << c.N << " band " << i;
+      for (const TBandSection& s : b.Filters) {
+        EXPECT_EQ(s.b1, 0.0);
+        EXPECT_EQ(s.b2, -s.b0);
+      }
+      EXPECT_NEAR(10 * std::log10(BandPowerGain(b, b.ExactCenter)), 0.0, 1e-4) << c.N << " band " << i;
     }
   }
   const std::vector<float> third = {20,   25,   31,   39,   50,   62,   79,   99,    125,   157,   198,
@@ -84,6 +89,91 @@ TEST(RTAEngine, BandBanksPerResolution) {
   const std::vector<float> octave = {16, 31, 62, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
   const TRTAEngineIEC1 e1(kFs, 1);
   EXPECT_EQ(std::vector<float>(e1.CenterFreqs().begin(), e1.CenterFreqs().end()), octave);
+}
+
+// Every band of every resolution (centres up to 10 kHz) within the class 1 limits of IEC 61260-1 on
+// relative attenuation, at the table's breakpoints and on a fine grid between them, with the
+// coefficients as the engine runs them.
+TEST(RTAEngine, BandFiltersMeetIec61260Class1) {
+  for (const int N : {1, 3, 6, 9, 12}) {
+    const TRTAEngineIEC1 e(kFs, N);
+    std::vector<double> omegas = BandFilterBreakpoints(N);
+    for (int k = -1600; k <= 1600; ++k) omegas.push_back(std::pow(2.0, k / 400.0));
+    double margin = 1e9;
+    for (int i = 0; i < e.BandCount(); ++i) {
+      const TIECBand b = e.GetBand(i);
+      if (b.ExactCenter > 10001) continue;
+      const double ref = BandPowerGain(b, b.ExactCenter);
+      for (const double w : omegas) {
+        if (b.ExactCenter * w >= kFs / 2) continue;
+        const double att = -10 * std::log10(BandPowerGain(b, b.ExactCenter * w) / ref);
+        const TAttenuationLimits lim = BandFilterClass1Limits(w, N);
+        margin = std::min({margin, att - lim.Min, lim.Max - att});
+        ASSERT_GE(att, lim.Min) << "N " << N << " band " << b.ExactCenter << " Omega " << w;
+        ASSERT_LE(att, lim.Max) << "N " << N << " band " << b.ExactCenter << " Omega " << w;
+      }
+    }
+    RecordProperty("margin_N" + std::to_string(N), std::to_string(margin));
+  }
+}
+
+// Periodic pink noise whose power spectrum is exactly 1/f (lines of power c/f every fs/2^19 Hz, random
+// phases): each band reads the power of its nominal band, c ln(f2/f1), and the band sum (exLeq) the
+// power between the lowest band's lower edge and the highest band's upper edge.
+TEST(RTAEngine, PinkNoiseReadsTheNominalBandPowerAndTheBandSumTheBroadbandPower) {
+  constexpr int P = 1 << 19;
+  std::vector<float> x(P);
+  double c = 0;  // line power times line number: the power density is c / f
+  {
+    const TFftwPlanLock lock;
+    fftwf_complex* spec = fftwf_alloc_complex(P / 2 + 1);
+    float* out = fftwf_alloc_real(P);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> phase(0, 2 * kPi);
+    const double amp = 1e-2;  // amplitude of line 1 (each line k: amp / sqrt(k))
+    for (int k = 0; k <= P / 2; ++k) {
+      const double a = (k == 0 || k == P / 2) ? 0.0 : amp / std::sqrt(k) / 2;
+      const double p = phase(gen);
+      spec[k][0] = static_cast<float>(a * std::cos(p));
+      spec[k][1] = static_cast<float>(a * std::sin(p));
+    }
+    fftwf_plan plan = fftwf_plan_dft_c2r_1d(P, spec, out, FFTW_ESTIMATE);
+    fftwf_execute(plan);
+    fftwf_destroy_plan(plan);
+    std::copy(out, out + P, x.begin());
+    fftwf_free(spec);
+    fftwf_free(out);
+    c = amp * amp / 2;  // a line of amplitude A has power A^2 / 2
+  }
+  // Line k lies at k fs / P Hz with power c / k: a power density of c / f per Hz.
+  const auto bandPower = [&](double f1, double f2) { return c * std::log(f2 / f1); };
+  for (const int N : {1, 3, 6, 12}) {
+    TRTAEngineIEC1 e(kFs, N);
+    e.SetWeigthing(fwZ, kBlock);
+    int ignore = 0;
+    const auto period = [&] {
+      for (int i = 0; i < P; i += kBlock) e.ProcessBlock(std::span<const float>(x).subspan(i, kBlock), ignore);
+    };
+    period();  // settling
+    std::vector<double> before(static_cast<std::size_t>(e.BandCount()));
+    for (int i = 0; i < e.BandCount(); ++i) before[static_cast<std::size_t>(i)] = e.GetBand(i).StateLeq;
+    period();
+    const double T = P / kFs;
+    double worst = 0;
+    for (int i = 0; i < e.BandCount(); ++i) {
+      const double fc = e.GetBand(i).ExactCenter;
+      const double got = (e.GetBand(i).StateLeq - before[static_cast<std::size_t>(i)]) / T;
+      const double nominal = bandPower(fc * std::pow(2.0, -0.5 / N), std::min(fc * std::pow(2.0, 0.5 / N), kFs / 2.0));
+      const double err = 10 * std::log10(got / nominal);
+      worst = std::max(worst, std::fabs(err));
+      EXPECT_NEAR(err, 0.0, 0.1) << "N " << N << " band " << fc;
+    }
+    RecordProperty("pink_worst_N" + std::to_string(N), std::to_string(worst));
+    const double lowest = e.GetBand(0).ExactCenter * std::pow(2.0, -0.5 / N);
+    const double highest = std::min(e.GetBand(e.BandCount() - 1).ExactCenter * std::pow(2.0, 0.5 / N), kFs / 2.0);
+    // exLeq covers both periods; the settling period holds the same power.
+    EXPECT_NEAR(Readout(e, exLeq), 10 * std::log10(bandPower(lowest, highest)), 0.1) << "N " << N;
+  }
 }
 
 // A full-scale sine at a band's exact centre settles at mean square 0.5 (-3.01 dB) in that band.
