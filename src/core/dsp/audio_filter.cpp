@@ -59,6 +59,26 @@ double WarpedPole(double f, double fs) {
   return 2.0 * fs * std::tan(std::numbers::pi * f / fs);
 }
 
+// The double pole at 12194 Hz that A and C share, for rates other than 48 kHz. The bilinear transform
+// with a pre-warped pole puts the curve up to 0.8 dB high around 8 to 10 kHz at 44.1 kHz (it bends the
+// response down to zero at the Nyquist frequency and lifts it below), an unwarped pole as much low, and
+// a pole mapped by z = exp(sT) (no zero at the Nyquist frequency) as much high. One pole each way, an
+// unwarped bilinear one and a mapped one, leaves the curve within 0.15 dB up to 10 kHz at 44.1 kHz and
+// within 0.05 dB up to 12.5 kHz at 96 kHz. Unit gain at 0 Hz.
+TAFilter::TSection HighPoleSection(double fs) {
+  const double w = kTwoPi * kAPole4;
+  const double p1 = (2 * fs - w) / (2 * fs + w);          // bilinear, unwarped: (1 - p1)/2 (1 + z^-1) / (1 - p1 z^-1)
+  const double p2 = std::exp(-w / fs);                    // mapped: (1 - p2) / (1 - p2 z^-1)
+  const double g = (1 - p1) / 2 * (1 - p2);
+  TAFilter::TSection s;
+  s.b0 = static_cast<float>(g);
+  s.b1 = static_cast<float>(g);
+  s.b2 = 0.0f;
+  s.a1 = static_cast<float>(-(p1 + p2));
+  s.a2 = static_cast<float>(p1 * p2);
+  return s;
+}
+
 void ScaleNumerator(TAFilter::TSection& s, double k) {
   s.b0 = static_cast<float>(s.b0 * k);
   s.b1 = static_cast<float>(s.b1 * k);
@@ -76,7 +96,10 @@ TAFilter::TAFilter(float samplerate, TFiltertyp FilterTyp) : FSampleRate(sampler
         DesignAForRate();
       break;
     case Filter_C:
-      DesignC();
+      if (samplerate == 48000.0f)
+        DesignC();
+      else
+        DesignCForRate();
       break;
     case Filter_Z:
       break;
@@ -97,16 +120,25 @@ void TAFilter::LoadStoredA48k() {
 
 void TAFilter::DesignAForRate() {
   const double fs = FSampleRate;
-  const double w1 = WarpedPole(kAPole1, fs), w2 = WarpedPole(kAPole2, fs), w3 = WarpedPole(kAPole3, fs),
-               w4 = WarpedPole(kAPole4, fs);
+  const double w1 = WarpedPole(kAPole1, fs), w2 = WarpedPole(kAPole2, fs), w3 = WarpedPole(kAPole3, fs);
   FAStages[0] = Bilinear(1, 0, 0, 1, 2 * w1, w1 * w1, fs);      // s^2 / (s + w1)^2
   FAStages[1] = Bilinear(1, 0, 0, 1, w2 + w3, w2 * w3, fs);     // s^2 / ((s + w2)(s + w3))
-  FAStages[2] = Bilinear(0, 0, w4 * w4, 1, 2 * w4, w4 * w4, fs);  // w4^2 / (s + w4)^2
+  FAStages[2] = HighPoleSection(fs);
   const double w = kTwoPi * 1000.0 / fs;
   const double g = std::abs(SectionResponse(FAStages[0], w) * SectionResponse(FAStages[1], w) *
                             SectionResponse(FAStages[2], w));
   ScaleNumerator(FAStages[2], 1.0 / g);
   FADesigned = true;
+}
+
+void TAFilter::DesignCForRate() {
+  const double fs = FSampleRate;
+  const double w1 = WarpedPole(kAPole1, fs);
+  FStages[0] = Bilinear(1, 0, 0, 1, 2 * w1, w1 * w1, fs);  // s^2 / (s + w1)^2
+  FStages[1] = HighPoleSection(fs);
+  const double w = kTwoPi * 1000.0 / fs;
+  const double g = std::abs(SectionResponse(FStages[0], w) * SectionResponse(FStages[1], w));
+  ScaleNumerator(FStages[1], 1.0 / g);
 }
 
 void TAFilter::DesignC() {

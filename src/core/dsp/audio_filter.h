@@ -19,14 +19,18 @@ enum TBiquadType : int { btLowpass, btHighpass, btBandpass, btNotch, btPeaking, 
 // 48 kHz; run at another rate it would put the whole curve in the wrong place (at 44.1 kHz every
 // corner moves down by 8 %). So at any other rate the filter is designed for that rate instead:
 // the analogue A weighting (double pole at 20.6 Hz, poles at 107.7 Hz and 737.9 Hz, double pole at
-// 12194 Hz, four zeros at 0 Hz) mapped by the bilinear transform into three second-order sections,
-// then scaled to 0 dB at 1 kHz (pole frequencies pre-warped). Near the Nyquist frequency that design
-// leaves the analogue curve: at 44.1 kHz it reads up to 0.9 dB high around 8 to 10 kHz and falls
-// away above 12.5 kHz (-4 dB at 16 kHz), within the class 1 tolerances; at 96 kHz it stays within
-// 0.2 dB up to 12.5 kHz.
+// 12194 Hz, four zeros at 0 Hz) in three second-order sections, the low poles by the bilinear
+// transform with pre-warped pole frequencies, the 12194 Hz pair as described at HighPoleSection in the
+// source; then scaled to 0 dB at 1 kHz. At 44.1 kHz the curve stays within 0.15 dB of the analogue one
+// up to 10 kHz and falls away above 12.5 kHz (-2.6 dB at 16 kHz), within the class 1 limits; at
+// 96 kHz within 0.05 dB up to 12.5 kHz.
 //
-// C: a 18 Hz high-pass (Q 0.399) and a 19 kHz low-pass (Q 0.2) designed for the rate, scaled by
-// the reciprocal of their exact gain at 1 kHz. States start at zero.
+// C: at 48 kHz a 18 Hz high-pass (Q 0.399) and a 19 kHz low-pass (Q 0.2), scaled by the reciprocal of
+// their exact gain at 1 kHz. That pair imitates the C curve at 48 kHz only: at 44.1 kHz its low-pass sits
+// close to the Nyquist frequency and the curve read 1.4 to 1.9 dB high from 8 to 12.5 kHz, at 96 kHz
+// 3 dB low. At any other rate C is therefore designed for the rate like A: the analogue C weighting
+// (double pole at 20.6 Hz, double pole at 12194 Hz, two zeros at 0 Hz) in two sections by the bilinear
+// transform with pre-warped poles, scaled to 0 dB at 1 kHz. States start at zero.
 //
 // The object owns no heap memory, so replacing it (`AC_Filter = TAFilter(...)`) allocates nothing
 // and may happen on the audio thread between blocks.
@@ -70,8 +74,9 @@ private:
   void LoadStoredA48k();
   void DesignAForRate();
   void DesignC();
+  void DesignCForRate();
 
-  TSection FStages[2];    // C filter
+  TSection FStages[2];    // C filter (either design)
   float FSampleRate = 48000.0f;
   TIIR6 IIR;              // A filter at 48 kHz
   TSection FAStages[3];   // A filter at any other rate

@@ -82,17 +82,28 @@ TEST(AudioFilter, AAndCAt48kHzFollowTheAnalyticCurvesWithinClass1) {
   }
 }
 
-// The 48 kHz A design must not be run at another rate; there the filter is designed for the rate.
-TEST(AudioFilter, AAtOtherRatesIsDesignedForTheRate) {
+// The 48 kHz A and C designs must not be run at another rate; there the filters are designed for the
+// rate. Both stay within 0.2 dB of their curves up to 10 kHz (the 48 kHz pair of C sections, run at
+// those rates, was 1.4 to 1.9 dB high at 44.1 kHz and 3 dB low at 96 kHz).
+TEST(AudioFilter, AAndCAtOtherRatesAreDesignedForTheRate) {
+  const double c1k = TRTAEngineIEC1::CWeighting_dB(1000);
   for (double fs : {44100.0, 96000.0}) {
-    const TAFilter a(static_cast<float>(fs), Filter_A);
+    const TAFilter a(static_cast<float>(fs), Filter_A), c(static_cast<float>(fs), Filter_C);
     EXPECT_NEAR(MeasuredGain_dB(a, 1000, fs), 0.0, 0.05) << fs;
+    EXPECT_NEAR(MeasuredGain_dB(c, 1000, fs), 0.0, 0.05) << fs;
     for (int row = 0; row < static_cast<int>(std::size(kClass1)); ++row) {
       const double f = ExactThirdOctave(row);
       if (f > 0.45 * fs) break;
       const double dev = MeasuredGain_dB(a, f, fs) - TRTAEngineIEC1::AWeighting_dB(static_cast<float>(f));
       EXPECT_LE(dev, kClass1[row].upper) << fs << " Hz rate, " << f << " Hz";
       EXPECT_GE(dev, -kClass1[row].lower) << fs << " Hz rate, " << f << " Hz";
+      const double devC = MeasuredGain_dB(c, f, fs) - (TRTAEngineIEC1::CWeighting_dB(static_cast<float>(f)) - c1k);
+      EXPECT_LE(devC, kClass1[row].upper) << fs << " Hz rate, C at " << f << " Hz";
+      EXPECT_GE(devC, -kClass1[row].lower) << fs << " Hz rate, C at " << f << " Hz";
+      if (f >= 20 && f <= 10100) {
+        EXPECT_NEAR(devC, 0.0, 0.2) << fs << " Hz rate, C at " << f << " Hz";
+        EXPECT_NEAR(dev, 0.0, 0.2) << fs << " Hz rate, A at " << f << " Hz";
+      }
     }
   }
 }
