@@ -97,8 +97,9 @@ TEST_F(Cli, GeneratedSignalsComeFromTheProgramsGenerators) {
   // The generator window's pink source (level argument -1 dB) at the factor of -20 dB.
   TPinkNoiseGeneratorA twin(-1.0);
   for (float x : pink.Channels[0]) ASSERT_FLOAT_EQ(x, static_cast<float>(twin.GetSample()) * LevelToFactor(-20));
-  // 1/3-octave bands of pink noise are flat.
-  const auto doc = Run("rta --file " + File("p.wav") + " --json").Json();
+  // 1/3-octave bands of pink noise are flat (slow time weighting: the fast one holds the last eighth of a
+  // second, too little noise in a 29 Hz wide band for a steady reading).
+  const auto doc = Run("rta --file " + File("p.wav") + " --speed slow --json").Json();
   EXPECT_NEAR(Band(doc, 125)["level_db"].get<double>(), Band(doc, 4000)["level_db"].get<double>(), 2.5);
 }
 

@@ -9,7 +9,8 @@ struct TRTResult {
   float R2_EDT = 0;
   float R2_T20 = 0;
   float R2_T30 = 0;
-  float NoiseFloor_dB = 0;  // relative to the start of the decay curve
+  float NoiseFloor_dB = 0;    // level of the decay curve where the decay meets the noise (relative to its start)
+  float DynamicRange_dB = 0;  // decay range: how far the curve falls before the decay meets the noise
   bool ValidEDT = false;
   bool ValidT20 = false;
   bool ValidT30 = false;

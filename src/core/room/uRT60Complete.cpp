@@ -55,43 +55,46 @@ std::size_t PeakIndex(const float* x, std::size_t n) {
 // page by page costs more than the transforms themselves, so large buffers are aligned to 2 MiB and
 // marked for huge pages. The contents are not initialised.
 
-class TFloatBuffer {
+template <class T>
+class TAlignedBuffer {
 public:
-  TFloatBuffer() = default;
-  explicit TFloatBuffer(std::size_t Count) : FCount(Count) {
+  TAlignedBuffer() = default;
+  explicit TAlignedBuffer(std::size_t Count) : FCount(Count) {
     constexpr std::size_t kHuge = std::size_t{2} << 20;
-    std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(float);
+    std::size_t bytes = std::max<std::size_t>(Count, 1) * sizeof(T);
     const std::size_t align = bytes >= kHuge ? kHuge : 64;
     bytes = (bytes + align - 1) / align * align;
-    FData = static_cast<float*>(std::aligned_alloc(align, bytes));
+    FData = static_cast<T*>(std::aligned_alloc(align, bytes));
     if (!FData) throw std::bad_alloc();
 #if defined(MADV_HUGEPAGE)
     if (align == kHuge) madvise(FData, bytes, MADV_HUGEPAGE);
 #endif
   }
-  TFloatBuffer(TFloatBuffer&& o) noexcept : FData(o.FData), FCount(o.FCount) {
+  TAlignedBuffer(TAlignedBuffer&& o) noexcept : FData(o.FData), FCount(o.FCount) {
     o.FData = nullptr;
     o.FCount = 0;
   }
-  TFloatBuffer& operator=(TFloatBuffer&& o) noexcept {
+  TAlignedBuffer& operator=(TAlignedBuffer&& o) noexcept {
     std::swap(FData, o.FData);
     std::swap(FCount, o.FCount);
     return *this;
   }
-  TFloatBuffer(const TFloatBuffer&) = delete;
-  TFloatBuffer& operator=(const TFloatBuffer&) = delete;
-  ~TFloatBuffer() { std::free(FData); }
+  TAlignedBuffer(const TAlignedBuffer&) = delete;
+  TAlignedBuffer& operator=(const TAlignedBuffer&) = delete;
+  ~TAlignedBuffer() { std::free(FData); }
 
-  float* Data() const { return FData; }
-  // Makes room for at least Count samples; the contents are lost when it has to grow.
+  T* Data() const { return FData; }
+  // Makes room for at least Count values; the contents are lost when it has to grow.
   void Reserve(std::size_t Count) {
-    if (Count > FCount || !FData) *this = TFloatBuffer(Count);
+    if (Count > FCount || !FData) *this = TAlignedBuffer(Count);
   }
 
 private:
-  float* FData = nullptr;
+  T* FData = nullptr;
   std::size_t FCount = 0;
 };
+using TFloatBuffer = TAlignedBuffer<float>;
+using TDoubleBuffer = TAlignedBuffer<double>;
 
 // ---------------------------------------------------------------------------------------------------------
 // FFT plans. FFTW's planner is not thread-safe: plans are made and destroyed under TFftwPlanLock, while
@@ -227,9 +230,133 @@ bool AllFinite(const std::vector<float>& x) {
 }
 
 // ---------------------------------------------------------------------------------------------------------
+// Where a decay meets the noise (after Lundeby, Vorländer, Bietz and Vorländer, Acustica 81, 1995): the
+// squared response averaged in short blocks, the noise level from the response's end, a line through the
+// decay down to the noise, their crossing; then, with blocks fitted to the decay rate (five per 10 dB),
+// the noise from 10 dB of decay after the crossing on (at least the last tenth), a line through the late
+// decay from 25 dB down to 5 dB above the noise, and the crossing again, until it stays in place (at most
+// five rounds). The late line is fitted to the blocks with the noise's mean square taken out, so that it
+// follows the decay alone down to the crossing.
+
+struct TNoiseCrossing {
+  bool Found = false;    // a decay down to a noise floor inside the response
+  std::size_t Cross = 0;  // samples of usable decay: the decay meets the noise here
+  double Noise = 0;       // mean square of the noise, per sample
+  double Slope = 0;       // late decay: dB per sample (negative)
+  double Level0 = 0;      // late decay: dB at sample 0 (per-sample mean square)
+  double StartToNoise_dB = 0;  // without a crossing: loudest block over the mean square of the last tenth
+};
+
+struct TBlocks {
+  std::vector<double> M;  // mean square per block
+  std::vector<double> t;  // block centre, samples
+  double Level(std::size_t i, double minus = 0.0) const { return 10.0 * std::log10(std::max(M[i] - minus, 1e-300)); }
+};
+
+void BlockLevels(const float* e, std::size_t n, std::size_t w, TBlocks& B) {
+  B.M.clear();
+  B.t.clear();
+  for (std::size_t b = 0; b < n; b += w) {
+    const std::size_t m = std::min(w, n - b);
+    double sum = 0;
+    for (std::size_t i = 0; i < m; ++i) sum += e[b + i];
+    B.M.push_back(sum / static_cast<double>(m));
+    B.t.push_back(static_cast<double>(b) + 0.5 * static_cast<double>(m - 1));
+  }
+}
+
+// Least-squares line through the levels of blocks [i0, i1) with `minus` (a noise mean square) taken
+// from each block first: level = level0 + slope t.
+bool FitBlocks(const TBlocks& B, std::size_t i0, std::size_t i1, double minus, double& slope, double& level0) {
+  if (i1 < i0 + 2) return false;
+  double st = 0, sl = 0, stt = 0, stl = 0;
+  for (std::size_t i = i0; i < i1; ++i) {
+    const double L = B.Level(i, minus);
+    st += B.t[i];
+    sl += L;
+    stt += B.t[i] * B.t[i];
+    stl += B.t[i] * L;
+  }
+  const double k = static_cast<double>(i1 - i0);
+  const double den = k * stt - st * st;
+  if (!(den > 0)) return false;
+  slope = (k * stl - st * sl) / den;
+  level0 = (sl - slope * st) / k;
+  return std::isfinite(slope) && std::isfinite(level0);
+}
+
+std::size_t LoudestBlock(const TBlocks& B) {
+  return static_cast<std::size_t>(std::max_element(B.M.begin(), B.M.end()) - B.M.begin());
+}
+
+// e: the squared response (n samples), fs: its rate.
+TNoiseCrossing FindNoiseCrossing(const float* e, std::size_t n, double fs) {
+  TNoiseCrossing r;
+  const std::size_t tail = std::max<std::size_t>(n / 10, 1);
+  const auto meanSquare = [e, n](std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < n; ++i) sum += e[i];
+    return sum / static_cast<double>(n - from);
+  };
+  double noise = meanSquare(n - tail);
+  std::size_t w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(0.01 * fs)), 1, std::max<std::size_t>(n / 10, 1));
+  TBlocks B;
+  BlockLevels(e, n, w, B);
+  const std::size_t peak = LoudestBlock(B);
+  r.StartToNoise_dB = B.Level(peak) - 10.0 * std::log10(std::max(noise, 1e-300));
+  if (n < 20 || !(noise > 0)) return r;  // too short, or a response that ends in exact silence
+
+  double Ln = 10.0 * std::log10(noise);
+  std::size_t end = peak + 1;
+  while (end < B.M.size() && B.Level(end) > Ln + 10.0) ++end;
+  double slope = 0, level0 = 0;
+  if (!FitBlocks(B, peak, end, 0.0, slope, level0) || !(slope < 0)) return r;  // under 10 dB of decay above noise
+  double cross = (Ln - level0) / slope;
+
+  for (int round = 0; round < 5; ++round) {
+    const double per10dB = -10.0 / slope;  // samples for 10 dB of decay
+    w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(per10dB / 5.0)), 1, std::max<std::size_t>(n / 10, 1));
+    const std::size_t from = std::min(static_cast<std::size_t>(std::clamp(cross + per10dB, 0.0, static_cast<double>(n))), n - tail);
+    noise = meanSquare(from);
+    if (!(noise > 0)) break;
+    Ln = 10.0 * std::log10(noise);
+    BlockLevels(e, n, w, B);
+    std::size_t i0 = LoudestBlock(B);
+    while (i0 < B.M.size() && B.Level(i0) > Ln + 25.0) ++i0;
+    std::size_t i1 = i0;
+    while (i1 < B.M.size() && B.Level(i1) > Ln + 5.0) ++i1;
+    // The line through the decay alone: the noise's mean square taken out of each block (near 5 dB above
+    // the noise it would otherwise lift the blocks by 1.2 dB and flatten the line).
+    double s2 = 0, l2 = 0;
+    if (!FitBlocks(B, i0, i1, noise, s2, l2) || !(s2 < 0)) break;
+    slope = s2;
+    level0 = l2;
+    const double next = (Ln - level0) / slope;
+    const bool settled = std::fabs(next - cross) < static_cast<double>(w);
+    cross = next;
+    if (settled) break;
+  }
+  if (!std::isfinite(cross)) return r;
+  // A crossing inside the last tenth (or beyond the end) has no noise after it to speak of: the response
+  // ends before its decay reaches a noise floor.
+  if (cross >= static_cast<double>(n - tail)) return r;
+  r.Found = true;
+  r.Cross = static_cast<std::size_t>(std::clamp(cross, 1.0, static_cast<double>(n)));
+  r.Noise = noise;
+  r.Slope = slope;
+  r.Level0 = level0;
+  return r;
+}
+
+// ---------------------------------------------------------------------------------------------------------
 // Truncation at the usable decay: the number of samples to keep, 0 for no usable response. S receives
 // the backward energy integral (single precision).
-std::size_t UsableDecayLength(const float* x, std::size_t n, TFloatBuffer& S) {
+//
+// The response is kept up to where its decay meets the noise (FindNoiseCrossing), and then as far again
+// (at least half a second, at most to the end): each band finds its own crossing in the analysis and
+// needs noise after it; a band that rings longer than the whole response finds it later. A response
+// without a noise floor is kept up to where its backward integral has fallen by 80 dB.
+std::size_t UsableDecayLength(const float* x, std::size_t n, double fs, TFloatBuffer& S) {
   if (n < kMinUsableSamples) return 0;
   S.Reserve(n);
   float* s = S.Data();
@@ -241,33 +368,53 @@ std::size_t UsableDecayLength(const float* x, std::size_t n, TFloatBuffer& S) {
   const float s0 = s[0];
   if (!(s0 > 0.0f) || !std::isfinite(s0)) return 0;  // silent, or samples that are not finite
 
-  const std::size_t m = n / 10;
-  double tailSum = 0.0;
-  for (std::size_t i = n - m; i < n; ++i) tailSum += s[i];
-  const double tenTail = 10.0 * (tailSum / static_cast<double>(m));
-
+  std::size_t keep = n;
   for (std::size_t k = 0; k < n; ++k) {
-    if (s[k] < tenTail) return k;
     // Below -80 dB means a ratio below 1e-8; the logarithm is taken only near that boundary.
     const float ratio = s[k] / s0;
-    if (ratio < 2e-8f && 10.0 * std::log10(static_cast<double>(ratio) + 1e-30) < -80.0) return k;
+    if (ratio < 2e-8f && 10.0 * std::log10(static_cast<double>(ratio) + 1e-30) < -80.0) {
+      keep = k;
+      break;
+    }
   }
-  return n - 1;
+  if (std::isfinite(fs) && fs > 0) {
+    // The squared response for the noise search, in the buffer of the integral (no longer needed).
+    for (std::size_t i = 0; i < n; ++i) s[i] = x[i] * x[i];
+    const TNoiseCrossing c = FindNoiseCrossing(s, n, fs);
+    if (c.Found) {
+      const std::size_t extra = std::max(c.Cross, static_cast<std::size_t>(RoundSamples(0.5 * fs)));
+      keep = std::min(keep, c.Cross + std::min(extra, n - c.Cross));
+    }
+  }
+  return keep;
 }
 
 // The truncation of the chain, in place; empty when no usable response is left.
-void TruncateToUsableDecay(std::vector<float>& IR) {
+void TruncateToUsableDecay(std::vector<float>& IR, double fs) {
   TFloatBuffer S;
-  IR.resize(UsableDecayLength(IR.data(), IR.size(), S));
+  IR.resize(UsableDecayLength(IR.data(), IR.size(), fs, S));
   if (!TRTPipeline::IsUsableResponse(IR)) IR.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------------
 // Decay analysis
+//
+// The decay curve is the backward integral of the (band) response's energy, made exact for bands (the
+// band energy of each tail filtered whole, TBandpassIEC::ReversedBandEnergy), cut where the decay meets
+// the noise and compensated there (Lundeby): the noise's energy before the crossing is taken out and the
+// decay's energy after it, extrapolated along the late decay, put in. The decay range is how far that
+// curve falls before the decay meets the noise; a fit counts as valid when its R^2 is at least 0.9 and
+// its lower end lies at least 10 dB above the noise, that is with a decay range of at least 20 dB (EDT),
+// 35 dB (T20) or 45 dB (T30). The decay range is judged in whole decibels, as the requirements are
+// given: its estimate scatters by a tenth or two of a decibel, and a response with exactly the range
+// required should not fail by that.
 
 struct TDecayScratch {
-  TFloatBuffer E;  // backward energy integral
-  TFloatBuffer D;  // decay curve in dB, filled only as far as the fits can reach
+  TFloatBuffer E;   // the squared (band) response
+  TDoubleBuffer V;  // energy of each tail
+  TFloatBuffer D;   // decay curve in dB, filled only as far as the fits can reach
+  std::vector<float> EarlyE;
+  std::vector<double> EarlyV;
 };
 
 struct TFitRange {
@@ -275,9 +422,9 @@ struct TFitRange {
   float Le;  // end level, dB
 };
 
-// One least-squares fit over the decay curve D[0 ... count-1], stopped at the noise threshold.
-void FitDecay(const float* D, std::size_t count, float fs, float noiseStop, TFitRange range, float& time,
-              float& r2, bool& valid) {
+// One least-squares fit over the decay curve D[0 ... count-1].
+void FitDecay(const float* D, std::size_t count, float fs, float decayRange, TFitRange range, float& time, float& r2,
+              bool& valid) {
   valid = false;
   std::int64_t start = -1, end = -1;
   for (std::size_t i = 0; i < count; ++i) {
@@ -286,7 +433,6 @@ void FitDecay(const float* D, std::size_t count, float fs, float noiseStop, TFit
       end = static_cast<std::int64_t>(i);
       break;
     }
-    if (D[i] <= noiseStop) break;
   }
   if (start < 0 || end <= start) return;
 
@@ -314,50 +460,70 @@ void FitDecay(const float* D, std::size_t count, float fs, float noiseStop, TFit
   r2 = static_cast<float>(1.0 - ssRes / std::max(ssTot, 1e-30));
   if (slope < 0) {
     time = -60.0f / slope;
-    valid = r2 >= 0.9f;
+    valid = r2 >= 0.9f && std::nearbyint(decayRange) >= 10.0f - range.Le;
   }
 }
 
-TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) {
+// Decay times from the squared response E and the energy V of each of its tails (n samples).
+TRTResult DecayFromTailEnergy(const float* E, const double* V, std::size_t n, float fs, TDecayScratch& w) {
   TRTResult r;
   if (n == 0 || !(fs > 0) || !std::isfinite(fs)) return r;
-  w.E.Reserve(n);
-  float* E = w.E.Data();
-  float acc = 0.0f;
-  for (std::size_t i = n; i-- > 0;) {
-    acc += x[i] * x[i];
-    E[i] = acc;
+  const double total = V[0];
+  if (!(total > 0.0) || !std::isfinite(total)) return r;
+
+  // The compensated curve S(t) = V(t) - V(c) - noise (c - t) + C for t < c, C the decay's energy after
+  // the crossing c. Without a crossing the whole response is the curve.
+  const TNoiseCrossing nc = FindNoiseCrossing(E, n, fs);
+  std::size_t c = n;
+  double noise = 0, after = 0;
+  if (nc.Found) {
+    c = nc.Cross;
+    noise = nc.Noise;
+    after = std::pow(10.0, (nc.Level0 + nc.Slope * static_cast<double>(c)) / 10.0) / (1.0 - std::pow(10.0, nc.Slope / 10.0));
   }
-  // Adding non-negative values never lowers a float sum, so the largest value is E[0]. A response
-  // without energy (or with samples that are not finite) has no decay curve: the result stays zero.
-  const float M = E[0];
-  if (!(M > 0.0f) || !std::isfinite(M)) return r;
-  auto level = [E, M](std::size_t i) {
-    return static_cast<float>(10.0 * std::log10(static_cast<double>(std::max(E[i] / M, 1e-30f))));
-  };
+  const double Vc = c < n ? V[c] : 0.0;
+  const auto curve = [&](std::size_t t) { return V[t] - Vc - noise * static_cast<double>(c - t) + after; };
+  const double S0 = curve(0);
+  if (!(S0 > 0.0) || !std::isfinite(S0)) return r;
+  const float decayRange =
+      nc.Found ? static_cast<float>(10.0 * std::log10(S0 / after)) : static_cast<float>(std::max(nc.StartToNoise_dB, 0.0));
+  r.DynamicRange_dB = decayRange;
+  r.NoiseFloor_dB = -decayRange;
 
-  const std::size_t s = static_cast<std::size_t>(std::nearbyint(0.9 * static_cast<double>(n)));
-  double noiseSum = 0.0;
-  for (std::size_t i = s; i < n; ++i) noiseSum += level(i);
-  r.NoiseFloor_dB = s < n ? static_cast<float>(noiseSum / static_cast<double>(n - s)) : 0.0f;
-  const float noiseStop = r.NoiseFloor_dB + 3.0f;
-
-  // Every fit's search ends at the latest at the first point at or below the noise threshold, or at or
-  // below -35 dB (there each fit has its start and its end), so the curve is needed only that far.
+  // Every fit ends at the latest at -35 dB, so the curve is needed only that far (or to the crossing, or
+  // to where a noise estimate above the decay's own energy leaves nothing).
   constexpr float kDeepestEnd = -35.0f;
-  const float lastNeeded = std::max(noiseStop, kDeepestEnd);
   w.D.Reserve(n);
   float* D = w.D.Data();
   std::size_t count = 0;
-  while (count < n) {
-    D[count] = level(count);
-    if (D[count++] <= lastNeeded) break;
+  while (count < c) {
+    const double v = curve(count);
+    if (!(v > 0.0)) break;
+    D[count] = static_cast<float>(10.0 * std::log10(v / S0));
+    if (D[count++] <= kDeepestEnd) break;
   }
 
-  FitDecay(D, count, fs, noiseStop, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT);
-  FitDecay(D, count, fs, noiseStop, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20);
-  FitDecay(D, count, fs, noiseStop, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30);
+  FitDecay(D, count, fs, decayRange, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT);
+  FitDecay(D, count, fs, decayRange, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20);
+  FitDecay(D, count, fs, decayRange, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30);
   return r;
+}
+
+// Broadband: the squared samples and their backward integral.
+TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) {
+  if (n == 0) return {};
+  w.E.Reserve(n);
+  w.V.Reserve(n);
+  float* E = w.E.Data();
+  double* V = w.V.Data();
+  double acc = 0.0;
+  for (std::size_t i = n; i-- > 0;) {
+    const float e = x[i] * x[i];
+    E[i] = e;
+    acc += e;
+    V[i] = acc;
+  }
+  return DecayFromTailEnergy(E, V, n, fs, w);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -390,23 +556,29 @@ TClarityResult BroadbandClarity(const float* x, std::size_t n, float fs) {
   return c;
 }
 
-// C50 and C80 of a band signal with time 0 at its own peak; the boundary sample counts as late.
-void BandClarity(const float* x, std::size_t n, float fs, float& C50, float& C80) {
+// C50 and C80 of a band with time 0 at the broadband direct sound (sample 0): the band energies of the
+// early part (before 50 or 80 ms) and of the late part (from there on), each filtered whole, so that no
+// ringing of the band filter moves energy across the boundary. The late part's energy is the tail energy
+// V of the main pass; the early part is filtered on its own. The boundary sample counts as late.
+void BandClarity(TBandpassIEC& filter, const float* x, std::size_t n, float fs, const double* V, TDecayScratch& w,
+                 float& C50, float& C80) {
   C50 = C80 = 0.0f;
-  const std::size_t p = PeakIndex(x, n);
-  const auto boundary = [&](double ms) {
-    return std::min<std::size_t>(n, p + static_cast<std::size_t>(RoundSamples(0.001 * ms * fs)));
+  const auto clarity = [&](double ms) {
+    const std::size_t k = std::min<std::size_t>(n, static_cast<std::size_t>(RoundSamples(0.001 * ms * fs)));
+    const double late = k < n ? V[k] : 0.0;
+    double early = 0.0;
+    if (k > 0) {
+      w.EarlyE.resize(k);
+      w.EarlyV.resize(k);
+      filter.Reset();
+      filter.ReversedBandEnergy(x, k, w.EarlyE.data(), w.EarlyV.data());
+      early = w.EarlyV[0];
+    }
+    const double v = 10.0 * std::log10((std::max(early, 0.0) + 1e-30) / (std::max(late, 0.0) + 1e-30));
+    return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
   };
-  const std::size_t b50 = boundary(50), b80 = boundary(80);
-  double early50 = 0, late50 = 0, early80 = 0, late80 = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double e = static_cast<double>(x[i]) * x[i];
-    (i < b50 ? early50 : late50) += e;
-    (i < b80 ? early80 : late80) += e;
-  }
-  if (!std::isfinite(early80 + late80)) return;
-  C50 = static_cast<float>(10.0 * std::log10((early50 + 1e-30) / (late50 + 1e-30)));
-  C80 = static_cast<float>(10.0 * std::log10((early80 + 1e-30) / (late80 + 1e-30)));
+  C50 = clarity(50);
+  C80 = clarity(80);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -438,7 +610,6 @@ void RunBandJob(const TBandJob& job, int threads, TRoomAnalysis& out) {
   auto worker = [&] {
     try {
       TDecayScratch scratch;
-      TFloatBuffer band;
       for (std::size_t t = next.fetch_add(1); t < tasks; t = next.fetch_add(1)) {
         if (t == 0) {
           if (job.Decay) out.Broadband = DecayTimes(job.IR->data(), n, job.Fs, scratch);
@@ -446,11 +617,13 @@ void RunBandJob(const TBandJob& job, int threads, TRoomAnalysis& out) {
           continue;
         }
         const std::size_t b = t - 1;
-        band.Reserve(n);
+        scratch.E.Reserve(n);
+        scratch.V.Reserve(n);
         TBandpassIEC filter((*job.Centers)[b], job.Fs, job.Fraction);
-        filter.ProcessBuffer(job.IR->data(), band.Data(), n);
-        if (job.Decay) out.Bands[b] = DecayTimes(band.Data(), n, job.Fs, scratch);
-        if (job.Clarity) BandClarity(band.Data(), n, job.Fs, out.C50[b], out.C80[b]);
+        filter.ReversedBandEnergy(job.IR->data(), n, scratch.E.Data(), scratch.V.Data());
+        if (job.Decay) out.Bands[b] = DecayFromTailEnergy(scratch.E.Data(), scratch.V.Data(), n, job.Fs, scratch);
+        if (job.Clarity)
+          BandClarity(filter, job.IR->data(), n, job.Fs, scratch.V.Data(), scratch, out.C50[b], out.C80[b]);
       }
     } catch (...) {
       const std::lock_guard lock(errorMutex);
@@ -590,9 +763,9 @@ std::vector<float> TRTPipeline::ExtractImpulse(const std::vector<float>& IR, flo
                             IR.begin() + static_cast<std::ptrdiff_t>(b + count));
 }
 
-std::vector<float> TRTPipeline::ExtractImpulseISO(const std::vector<float>& IR, float /*Fs*/) {
+std::vector<float> TRTPipeline::ExtractImpulseISO(const std::vector<float>& IR, float Fs) {
   TFloatBuffer S;
-  const std::size_t keep = UsableDecayLength(IR.data(), IR.size(), S);
+  const std::size_t keep = UsableDecayLength(IR.data(), IR.size(), Fs, S);
   return std::vector<float>(IR.begin(), IR.begin() + static_cast<std::ptrdiff_t>(keep));
 }
 
@@ -627,14 +800,14 @@ std::vector<float> TRTPipeline::ImpulseResponseFromRecording(const std::vector<f
       static_cast<std::size_t>(RoundSamples(static_cast<double>(SweepSeconds) * FFs)), n - b);
   std::vector<float> ir(work.Data() + b, work.Data() + b + count);
   work = TFloatBuffer();
-  TruncateToUsableDecay(ir);
+  TruncateToUsableDecay(ir, FFs);
   return ir;
 }
 
-std::vector<float> TRTPipeline::ImpulseResponseFromPeak(const std::vector<float>& IR) {
+std::vector<float> TRTPipeline::ImpulseResponseFromPeak(const std::vector<float>& IR, float Fs) {
   if (IR.empty()) return {};
   std::vector<float> ir(IR.begin() + static_cast<std::ptrdiff_t>(PeakIndex(IR.data(), IR.size())), IR.end());
-  TruncateToUsableDecay(ir);
+  TruncateToUsableDecay(ir, Fs);
   return ir;
 }
 

@@ -84,9 +84,11 @@ public:
   // the end, whichever comes first.
   std::vector<float> ExtractImpulse(const std::vector<float>& IR, float Seconds) const;
 
-  // IR cut at the end of its usable decay: before the first sample where the backward energy integral
-  // has fallen below -80 dB of its start or below 10 times the mean of its last tenth. Empty for no
-  // usable response (see above), and when the cut falls on the first sample. Fs does not enter the rule.
+  // IR cut after its usable decay: where the decay meets the noise (found iteratively, after Lundeby)
+  // and as far again (at least 0.5 s more, which the band analysis needs for its own noise estimates), or
+  // before the first sample where the backward energy integral has fallen below -80 dB of its start,
+  // whichever comes first. Empty for no usable response (see above), and when the cut falls on the first
+  // sample.
   static std::vector<float> ExtractImpulseISO(const std::vector<float>& IR, float Fs);
 
   // The whole impulse-response chain of a recording of Sweep: inverse filter, convolution, extraction
@@ -102,9 +104,9 @@ public:
   std::vector<float> ImpulseResponseFromRecording(const std::vector<float>& Recording,
                                                   const std::vector<float>& Sweep, float SweepSeconds) const;
 
-  // An impulse response that came as it is (a file): extraction from its peak to its end, then the
-  // truncation at the usable decay. Empty when there is no usable response.
-  static std::vector<float> ImpulseResponseFromPeak(const std::vector<float>& IR);
+  // An impulse response that came as it is (a file) at rate Fs: extraction from its peak to its end,
+  // then the truncation after the usable decay. Empty when there is no usable response.
+  static std::vector<float> ImpulseResponseFromPeak(const std::vector<float>& IR, float Fs = 48000.0f);
 
   static bool IsUsableResponse(const std::vector<float>& IR);
 
@@ -119,17 +121,23 @@ public:
   TRoomAnalysis AnalyzeImpulseResponse(const std::vector<float>& IR, float Fs) const;
 
   // Decay times from the backward-integrated decay curve: EDT from the 0 ... -10 dB fit, T20 from
-  // -5 ... -25 dB, T30 from -5 ... -35 dB, each fit cut short 3 dB above the noise floor (the mean level
-  // of the curve's last tenth); a fit counts as valid with R^2 >= 0.9.
+  // -5 ... -25 dB, T30 from -5 ... -35 dB. The curve ends where the decay meets the noise (found
+  // iteratively, after Lundeby), with the noise's energy before that point taken out and the decay's
+  // energy after it added (extrapolated along the late decay). A fit counts as valid with R^2 >= 0.9 and
+  // its lower end at least 10 dB above the noise: a decay range (DynamicRange_dB, how far the curve
+  // falls before the decay meets the noise) of at least 20 dB for EDT, 35 dB for T20 and 45 dB for T30.
   TRTResult AnalyzeBandISO(const std::vector<float>& IR, float SampleRate) const;
-  // AnalyzeBandISO of each band signal of the current band set, in table order.
+  // The same for each band of the current band set, in table order. Each band's decay curve is the band
+  // energy of every tail of the response, filtered whole (TBandpassIEC::ReversedBandEnergy): exact for
+  // decays as short as the band filter's own ringing, with the direct sound kept at time 0.
   std::vector<TRTResult> RT60PerThirdOctave(const std::vector<float>& IR, float fs) const;
 
   // Broadband C50, C80, D50 and centre time, time 0 at the first sample; the samples at exactly 50 and
   // 80 ms count as early.
   TClarityResult ClarityFromIR(const std::vector<float>& IR, float Fs) const;
-  // C50 and C80 of each band signal, time 0 at the band signal's own peak; the boundary sample counts as
-  // late.
+  // C50 and C80 of each band, time 0 at the first sample (the broadband direct sound): the band energies
+  // of the part before 50 (80) ms and of the part from there on, each filtered whole, so that no ringing
+  // of the band filter carries energy across the boundary. The boundary sample counts as late.
   void ComputeBandClarity(const std::vector<float>& IR, float Fs, std::vector<float>& C50,
                           std::vector<float>& C80) const;
 

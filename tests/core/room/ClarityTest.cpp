@@ -45,30 +45,31 @@ TEST(Clarity, BroadbandMeasuresMatchTheirDefinitions) {
   }
 }
 
-// Band form: time 0 at the band signal's own peak, boundary sample late.
-TEST(Clarity, BandMeasuresMatchTheirDefinitionsOnTheBandSignal) {
+// Band form: time 0 at the first sample (the broadband direct sound); C50 and C80 from the band energies
+// of the early part and of the late part, each filtered whole (written out here: each part alone through
+// the band filter, with silence after it until the filter has rung out).
+TEST(Clarity, BandMeasuresAreEarlyAndLateBandEnergiesEachFilteredWhole) {
   TRTPipeline rt(48000);
   rt.RT60_SetOctaveCenterFrequencies(0);
-  const std::vector<float> ir = roomtest::DecayingNoise(1.5, 1.0, kFs, 22);
+  std::vector<float> ir = roomtest::DecayingNoise(1.5, 1.0, kFs, 22);
+  ir[0] = 20.0f;
   std::vector<float> c50, c80;
   rt.ComputeBandClarity(ir, kFs, c50, c80);
   ASSERT_EQ(c50.size(), 6u);
+  const auto partEnergy = [&](double fc, std::size_t from, std::size_t to) {
+    TBandpassIEC bp(fc, kFs, 1);
+    double e = 0;
+    for (std::size_t i = from; i < to + 48000; ++i) {
+      const double y = bp.Process(i < to ? ir[i] : 0.0);
+      e += y * y;
+    }
+    return e;
+  };
   for (std::size_t b = 0; b < 6; ++b) {
-    TBandpassIEC bp(rt.BandCenters()[b], kFs, 1);
-    std::vector<double> y(ir.size());
-    std::size_t peak = 0;
-    for (std::size_t i = 0; i < ir.size(); ++i) {
-      y[i] = static_cast<float>(bp.Process(ir[i]));
-      if (std::fabs(y[i]) > std::fabs(y[peak])) peak = i;
-    }
-    double early50 = 0, early80 = 0, total = 0;
-    for (std::size_t i = 0; i < y.size(); ++i) {
-      total += y[i] * y[i];
-      if (i < peak + 2400) early50 += y[i] * y[i];
-      if (i < peak + 3840) early80 += y[i] * y[i];
-    }
-    EXPECT_NEAR(c50[b], 10 * std::log10(early50 / (total - early50)), 0.01) << rt.BandCenters()[b];
-    EXPECT_NEAR(c80[b], 10 * std::log10(early80 / (total - early80)), 0.01) << rt.BandCenters()[b];
+    const double fc = rt.BandCenters()[b];
+    const auto expected = [&](std::size_t k) { return 10 * std::log10(partEnergy(fc, 0, k) / partEnergy(fc, k, ir.size())); };
+    EXPECT_NEAR(c50[b], expected(2400), 0.01) << fc;
+    EXPECT_NEAR(c80[b], expected(3840), 0.01) << fc;
   }
 }
 

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
+#include <numeric>
+#include <string>
 #include <vector>
 
 using roomtest::DecayingNoise;
@@ -54,9 +56,9 @@ TEST(DecayAnalysis, NoiseFreeDecaysOfOtherLengths) {
   }
 }
 
-// A decay into a floor near -20 dB: every search stops 3 dB above the floor, so EDT (to -10 dB) is
-// found and T20 and T30 (to -25 and -35 dB) are not.
-TEST(DecayAnalysis, FitsStopThreeDecibelsAboveTheNoiseFloor) {
+// A decay into a floor 20 dB down: the curve ends where the decay meets the noise, so EDT (to -10 dB) is
+// found and T20 and T30 (to -25 and -35 dB) are not; the decay range is 20 dB.
+TEST(DecayAnalysis, TheCurveEndsWhereTheDecayMeetsTheNoise) {
   TRTPipeline rt(48000);
   std::vector<float> ir = DecayingNoise(0.3, 0.5, kFs, 11);
   const std::vector<float> floor = roomtest::GaussianNoise(static_cast<std::size_t>(kFs), 12);
@@ -64,6 +66,7 @@ TEST(DecayAnalysis, FitsStopThreeDecibelsAboveTheNoiseFloor) {
   const TRTResult r = rt.AnalyzeBandISO(ir, kFs);
   ASSERT_GT(r.NoiseFloor_dB, -21.0f);
   ASSERT_LT(r.NoiseFloor_dB, -19.0f);
+  EXPECT_EQ(r.DynamicRange_dB, -r.NoiseFloor_dB);
   EXPECT_GT(r.EDT, 0.0f);
   EXPECT_EQ(r.T20, 0.0f);
   EXPECT_EQ(r.R2_T20, 0.0f);
@@ -103,18 +106,128 @@ TEST(DecayAnalysis, NothingToAnalyseStaysZeroAndFinite) {
   }
 }
 
-// A tone at each band's centre with an envelope of 60 dB/s: T20 and T30 of that band within 2 %.
-TEST(DecayAnalysis, DecayingToneAtEachBandCentre) {
+// An exponentially decaying tone at each third-octave centre, 50 Hz ... 10 kHz, with T = 0.15, 0.3, 1 and
+// 3 s: T20, T30 and EDT of that band within 5 % where 1.5 <= B T < 3 and within 3 % where B T >= 3 (B the
+// band's nominal width in Hz). Measured: within 2 % everywhere (the band curves are the band energies of
+// each tail filtered whole; a band filter run forward over the response read EDT 472 % long at 50 Hz with
+// T = 0.15 s and 33 % long at 250 Hz with T = 0.3 s).
+TEST(DecayAnalysis, DecayingTonesOfShortAndLongDecayTimesPerBand) {
   TRTPipeline rt(48000);
-  for (const int range : {1, 3}) {
-    rt.RT60_SetOctaveCenterFrequencies(range);
+  rt.RT60_SetOctaveCenterFrequencies(3);
+  double worst = 0;
+  for (const double T : {0.15, 0.3, 1.0, 3.0}) {
     for (std::size_t b = 0; b < rt.BandCenters().size(); ++b) {
-      const float fc = rt.BandCenters()[b];
-      const TRoomAnalysis a = rt.AnalyzeImpulseResponse(DecayingTone(fc, 2.0, 1.0, kFs), kFs);
+      const double fc = rt.BandCenters()[b];
+      const double BT = fc * (std::pow(2.0, 1.0 / 6) - std::pow(2.0, -1.0 / 6)) * T;
+      if (BT < 1.5) continue;
+      const double tolerance = BT < 3 ? 0.05 : 0.03;
+      const TRoomAnalysis a = rt.AnalyzeImpulseResponse(DecayingTone(fc, std::max(1.2 * T, 0.4), T, kFs), kFs);
       ASSERT_TRUE(a.Usable);
-      EXPECT_NEAR(a.Bands[b].T20, 1.0, 0.02) << "range " << range << ", " << fc << " Hz";
-      EXPECT_NEAR(a.Bands[b].T30, 1.0, 0.02) << "range " << range << ", " << fc << " Hz";
-      EXPECT_TRUE(a.Bands[b].ValidT20 && a.Bands[b].ValidT30) << fc;
+      const TRTResult& r = a.Bands[b];
+      EXPECT_NEAR(r.T20 / T, 1.0, tolerance) << fc << " Hz, T " << T;
+      EXPECT_NEAR(r.T30 / T, 1.0, tolerance) << fc << " Hz, T " << T;
+      EXPECT_NEAR(r.EDT / T, 1.0, tolerance) << fc << " Hz, T " << T;
+      EXPECT_TRUE(r.ValidEDT && r.ValidT20 && r.ValidT30) << fc << " Hz, T " << T;
+      worst = std::max({worst, std::fabs(r.T20 / T - 1), std::fabs(r.T30 / T - 1), std::fabs(r.EDT / T - 1)});
+    }
+  }
+  RecordProperty("worst_relative_error", std::to_string(worst));
+}
+
+// White-noise decays (T = 1 s) into a steady noise floor 45, 35 or 60 dB below their start, through the
+// response-from-peak chain, 10 realisations: with 45 dB T30 within 5 % and valid (a range of 45 dB is
+// what T30 needs: its lower end at -35 dB lies 10 dB above the noise); with 35 dB T20 within 5 % and
+// valid, T30 not valid. The decay range reads the floor's depth. (Before, the noise estimate lay far below
+// the real noise: T30 read 35 % long at 45 dB and was marked valid.)
+TEST(DecayAnalysis, NoiseFloorsDecayRangeAndValidity) {
+  TRTPipeline rt(48000);
+  for (const double floorDb : {45.0, 35.0, 60.0}) {
+    double t20 = 0, t30 = 0;
+    for (int seed = 1; seed <= 10; ++seed) {
+      std::vector<float> x = DecayingNoise(3.0, 1.0, kFs, static_cast<std::uint64_t>(seed));
+      const std::vector<float> floor = roomtest::GaussianNoise(x.size(), 1000 + static_cast<std::uint64_t>(seed));
+      for (std::size_t i = 0; i < x.size(); ++i) x[i] += static_cast<float>(std::pow(10.0, -floorDb / 20) * floor[i]);
+      x[0] = 6.0f;  // the peak the chain starts the response at
+      const TRTResult r = rt.AnalyzeBandISO(TRTPipeline::ImpulseResponseFromPeak(x, kFs), kFs);
+      EXPECT_NEAR(r.DynamicRange_dB, floorDb, 0.5) << floorDb << " seed " << seed;
+      EXPECT_TRUE(r.ValidT20) << floorDb << " seed " << seed;
+      EXPECT_EQ(r.ValidT30, floorDb >= 45) << floorDb << " seed " << seed;
+      t20 += r.T20 / 10;
+      t30 += r.T30 / 10;
+    }
+    EXPECT_NEAR(t20, 1.0, 0.05) << floorDb;
+    if (floorDb >= 45) {
+      EXPECT_NEAR(t30, 1.0, 0.05) << floorDb;
+    }
+  }
+  // Per band (octaves 63 Hz ... 8 kHz) with 60 dB: every band valid, its decay range near 60 dB (a single
+  // realisation in a narrow band scatters by a dB or two).
+  rt.RT60_SetOctaveCenterFrequencies(1);
+  std::vector<float> x = DecayingNoise(3.0, 1.0, kFs, 7);
+  const std::vector<float> floor = roomtest::GaussianNoise(x.size(), 8);
+  for (std::size_t i = 0; i < x.size(); ++i) x[i] += 1e-3f * floor[i];
+  x[0] = 6.0f;
+  const TRoomAnalysis a = rt.AnalyzeImpulseResponse(TRTPipeline::ImpulseResponseFromPeak(x, kFs), kFs);
+  for (std::size_t b = 0; b < a.Bands.size(); ++b) {
+    EXPECT_NEAR(a.Bands[b].DynamicRange_dB, 60.0, 4.0) << a.BandCenters[b];
+    EXPECT_TRUE(a.Bands[b].ValidT20 && a.Bands[b].ValidT30) << a.BandCenters[b];
+  }
+}
+
+// Rooms with the same T in every band (a white-noise tail, T = 0.7 s) and a direct sound that gives a
+// broadband C80 of 6 dB (a far microphone) or 21 dB (a near one), 20 realisations each. Each octave band
+// 125 Hz ... 8 kHz has, by definition, the broadband C50 and C80 (within 1 dB) and T20 and T30 (within
+// 5 %); in the 6 dB room, EDT from 500 Hz up is the broadband EDT (within 5 %). One realisation of a noise
+// tail scatters by itself, the more the narrower the band (at 125 Hz C50 by 2.3 dB, T20 by 10 % and, in
+// the 21 dB room where T20 spans only the 11 dB of tail between the direct sound's drop to -14 dB and
+// -25 dB, by 20 %): each mean may stray by twice its standard error beyond those limits. Over 100
+// realisations every mean lies within 0.4 dB and, from 125 Hz up, 7 % of the definition. (A band filter
+// run forward from each band's own peak read C50 1.2 to 3 dB high in the 6 dB room.)
+TEST(DecayAnalysis, RoomsWithADirectSound) {
+  TRTPipeline rt(48000);
+  rt.RT60_SetOctaveCenterFrequencies(1);
+  constexpr double T = 0.7;
+  constexpr int kSeeds = 20;
+  for (const double c80 : {6.0, 21.0}) {
+    std::vector<std::vector<double>> t20(8), t30(8), edt(8), dc50(8), dc80(8);
+    double bbEdt = 0;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+      std::vector<float> x = DecayingNoise(1.6 * T, T, kFs, 77 + static_cast<std::uint64_t>(seed));
+      double tail = 0, early = 0;
+      for (std::size_t i = 1; i < x.size(); ++i) {
+        tail += static_cast<double>(x[i]) * x[i];
+        if (i <= 3840) early += static_cast<double>(x[i]) * x[i];
+      }
+      // The tail alone gives C80 = 5.8 dB: the far microphone hears a direct sound 17 dB below the tail's
+      // energy, the near one a direct sound that lifts C80 to 21 dB.
+      const double direct = c80 < 10 ? 0.02 * tail : std::pow(10.0, c80 / 10) * (tail - early) - early;
+      x[0] = static_cast<float>(std::sqrt(direct));
+      const TRoomAnalysis a = rt.AnalyzeImpulseResponse(x, kFs);
+      ASSERT_NEAR(a.Clarity.C80_dB, c80, 0.5);
+      bbEdt += a.Broadband.EDT / kSeeds;
+      for (std::size_t b = 0; b < 8; ++b) {
+        t20[b].push_back(a.Bands[b].T20);
+        t30[b].push_back(a.Bands[b].T30);
+        edt[b].push_back(a.Bands[b].EDT);
+        dc50[b].push_back(a.C50[b] - a.Clarity.C50_dB);
+        dc80[b].push_back(a.C80[b] - a.Clarity.C80_dB);
+      }
+    }
+    const auto mean = [](const std::vector<double>& v) { return std::accumulate(v.begin(), v.end(), 0.0) / v.size(); };
+    const auto stdErr = [&](const std::vector<double>& v) {
+      double q = 0;
+      for (double x : v) q += (x - mean(v)) * (x - mean(v));
+      return std::sqrt(q / (v.size() - 1) / v.size());
+    };
+    for (std::size_t b = 1; b < 8; ++b) {
+      const double fc = rt.BandCenters()[b];
+      EXPECT_NEAR(mean(dc50[b]), 0.0, 1.0 + 2 * stdErr(dc50[b])) << c80 << " dB room, " << fc;
+      EXPECT_NEAR(mean(dc80[b]), 0.0, 1.0 + 2 * stdErr(dc80[b])) << c80 << " dB room, " << fc;
+      EXPECT_NEAR(mean(t20[b]) / T, 1.0, 0.05 + 2 * stdErr(t20[b]) / T) << c80 << " dB room, " << fc;
+      EXPECT_NEAR(mean(t30[b]) / T, 1.0, 0.05 + 2 * stdErr(t30[b]) / T) << c80 << " dB room, " << fc;
+      if (c80 < 10 && fc >= 500) {
+        EXPECT_NEAR(mean(edt[b]) / bbEdt, 1.0, 0.05 + 2 * stdErr(edt[b]) / bbEdt) << fc;
+      }
     }
   }
 }

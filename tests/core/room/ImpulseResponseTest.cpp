@@ -105,26 +105,23 @@ TEST(ExtractImpulseISO, CutsWhereTheNoiseFreeDecayIntegralReachesMinus80dB) {
   EXPECT_EQ(cut[100], ir[100]);
 }
 
-TEST(ExtractImpulseISO, CutsWhereTheIntegralMeetsTheNoiseTail) {
-  // A short decay into a long steady noise floor: the integral falls about linearly through the floor,
-  // its last tenth averages a twentieth of the whole, and it drops below 10 times that mean about half
-  // way. The exact place follows from the rule written out in double precision.
+// A short decay into a long steady noise floor: the decay (60 dB per 0.1 s) meets the floor, 80 dB below
+// its start, after 0.133 s; the response is kept that far and half a second more (the bands need noise
+// after their own crossings). The former rule (10 times the mean of the integral's last tenth) cut about
+// half way through the noise.
+TEST(ExtractImpulseISO, KeepsTheDecayAndHalfASecondOfNoiseAfterItsCrossing) {
   constexpr double fs = 48000;
   std::vector<float> ir = roomtest::DecayingNoise(0.2, 0.1, fs, 3);
   const std::vector<float> floor = roomtest::GaussianNoise(200000, 4);
-  for (float v : floor) ir.push_back(1e-4f * v);
-  const std::size_t n = ir.size();
-  std::vector<double> S(n);
-  double acc = 0;
-  for (std::size_t i = n; i-- > 0;) S[i] = acc += static_cast<double>(ir[i]) * ir[i];
-  double tail = 0;
-  for (std::size_t i = n - n / 10; i < n; ++i) tail += S[i] / (n / 10);
-  std::size_t expected = 0;
-  while (S[expected] >= 10 * tail && 10 * std::log10(S[expected] / S[0]) >= -80) ++expected;
-
+  for (std::size_t i = 0; i < ir.size(); ++i) ir[i] += 1e-4f * floor[i];
+  for (std::size_t i = ir.size(); i < floor.size(); ++i) ir.push_back(1e-4f * floor[i]);
+  const double crossing = 0.8 / 6 * fs;
   const std::vector<float> cut = TRTPipeline::ExtractImpulseISO(ir, fs);
-  EXPECT_NEAR(static_cast<double>(cut.size()), static_cast<double>(expected), 0.001 * n);
-  EXPECT_NEAR(static_cast<double>(cut.size()), 0.5 * n, 0.02 * n);
+  EXPECT_NEAR(static_cast<double>(cut.size()), crossing + 0.5 * fs, 0.002 * fs);
+  // A longer decay is kept twice as long as its crossing.
+  std::vector<float> slow = roomtest::DecayingNoise(2.0, 1.0, fs, 5);
+  for (std::size_t i = 0; i < slow.size(); ++i) slow[i] += 1e-3f * floor[i];
+  EXPECT_NEAR(static_cast<double>(TRTPipeline::ExtractImpulseISO(slow, fs).size()), 2 * fs, 0.02 * fs);
 }
 
 TEST(ExtractImpulseISO, NothingUsableGivesNothing) {
