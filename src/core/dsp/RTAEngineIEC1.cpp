@@ -32,8 +32,8 @@
 // by a sizeable part of the band (a 1/12-octave band at 20 Hz read 1 dB off at its centre and left the
 // class 1 mask). The recursions take the exact -2 and +1 apart:
 //   out = b0 y + z1;   z1 = z2 - c1 out + 2 out;   z2 = -(b0 y + out) - c2 out.
-// After rounding, each section's b0 is scaled once more so that it has 0 dB at the exact centre with the
-// coefficients as stored.
+// The band's gain stands in front of the first section only (the other two have numerators 1 - z^-2); it
+// is computed from the coefficients as stored, so that the band reads 0 dB at its exact centre.
 //
 // Arithmetic. Coefficients, filter states and time-weighted levels are single precision; every update
 // is formed at higher precision and rounded once when stored. The portable form of the band filters
@@ -97,11 +97,13 @@ float HighFloat(std::uint64_t v) { return std::bit_cast<float>(static_cast<std::
 
 // The band bank as one array per field, padded to whole groups of kLanes bands (the padding bands
 // have zero coefficients), so that the loop over the bands runs on vector registers. Per section s the
-// coefficients b0[s], c1[s] = a1 + 2 and c2[s] = a2 - 1 (b1 is 0 and b2 is -b0 in every section).
+// denominator c1[s] = a1 + 2 and c2[s] = a2 - 1; the numerators are 1 - z^-2, the band's gain b0 standing
+// in front of the first section (one multiplication fewer per section than a gain in each; in floating
+// point the scale of the signal between the sections costs no precision).
 struct TRTAEngineIEC1::TBankArrays {
   int Count = 0;
   int Padded = 0;
-  std::vector<float> b0[3], c1[3], c2[3];
+  std::vector<float> b0, c1[3], c2[3];
   std::vector<float> z1[3], z2[3];
   std::vector<float> StateRMS, Peak;
   std::vector<float> ChunkLeq;  // sum of the squared band output over the current chunk
@@ -110,8 +112,8 @@ struct TRTAEngineIEC1::TBankArrays {
   explicit TBankArrays(int n) : Count(n), Padded((n + kLanes - 1) / kLanes * kLanes) {
     const auto p = static_cast<std::size_t>(Padded);
     for (int k = 0; k < 3; ++k)
-      for (auto* v : {&b0[k], &c1[k], &c2[k], &z1[k], &z2[k]}) v->assign(p, 0.0f);
-    for (auto* v : {&StateRMS, &Peak, &ChunkLeq}) v->assign(p, 0.0f);
+      for (auto* v : {&c1[k], &c2[k], &z1[k], &z2[k]}) v->assign(p, 0.0f);
+    for (auto* v : {&b0, &StateRMS, &Peak, &ChunkLeq}) v->assign(p, 0.0f);
     StateLeq.assign(p, 0.0);
   }
 
@@ -134,9 +136,9 @@ struct TRTAEngineIEC1::TBankArrays {
   // The portable form of the band filters (see ReferenceBands).
   template <bool Ignore>
   void RunReference(const float* x, int m, float a) {
-    ReferenceBands<Ignore>(x, m, Padded, a, b0[0].data(), b0[1].data(), b0[2].data(), c1[0].data(), c1[1].data(),
-                           c1[2].data(), c2[0].data(), c2[1].data(), c2[2].data(), z1[0].data(), z1[1].data(),
-                           z1[2].data(), z2[0].data(), z2[1].data(), z2[2].data(), StateRMS.data(), ChunkLeq.data());
+    ReferenceBands<Ignore>(x, m, Padded, a, b0.data(), c1[0].data(), c1[1].data(), c1[2].data(), c2[0].data(),
+                           c2[1].data(), c2[2].data(), z1[0].data(), z1[1].data(), z1[2].data(), z2[0].data(),
+                           z2[1].data(), z2[2].data(), StateRMS.data(), ChunkLeq.data());
   }
 
   // One section of the reference: every update computed in double and rounded to single when stored,
@@ -153,19 +155,19 @@ struct TRTAEngineIEC1::TBankArrays {
   // squared output. The arrays are parameters declared __restrict, which lets the compiler run the
   // loop over the bands on vector registers (it does not trust __restrict on local pointers).
   template <bool Ignore>
-  static void ReferenceBands(const float* x, int m, int np, float a, const float* __restrict B00,
-                             const float* __restrict B01, const float* __restrict B02, const float* __restrict C10,
-                             const float* __restrict C11, const float* __restrict C12, const float* __restrict C20,
-                             const float* __restrict C21, const float* __restrict C22, float* __restrict Z10,
-                             float* __restrict Z11, float* __restrict Z12, float* __restrict Z20,
-                             float* __restrict Z21, float* __restrict Z22, float* __restrict R, float* __restrict L) {
+  static void ReferenceBands(const float* x, int m, int np, float a, const float* __restrict B0,
+                             const float* __restrict C10, const float* __restrict C11, const float* __restrict C12,
+                             const float* __restrict C20, const float* __restrict C21, const float* __restrict C22,
+                             float* __restrict Z10, float* __restrict Z11, float* __restrict Z12,
+                             float* __restrict Z20, float* __restrict Z21, float* __restrict Z22, float* __restrict R,
+                             float* __restrict L) {
     const double ad = a;
     for (int i = 0; i < m; ++i) {
       const double xi = x[i];
       for (int j = 0; j < np; ++j) {
-        const double o1 = ReferenceSection(xi, B00[j], C10[j], C20[j], Z10[j], Z20[j]);
-        const double o2 = ReferenceSection(o1, B01[j], C11[j], C21[j], Z11[j], Z21[j]);
-        const double o3 = ReferenceSection(o2, B02[j], C12[j], C22[j], Z12[j], Z22[j]);
+        const double o1 = ReferenceSection(xi, B0[j], C10[j], C20[j], Z10[j], Z20[j]);
+        const double o2 = ReferenceSection(o1, 1.0f, C11[j], C21[j], Z11[j], Z21[j]);
+        const double o3 = ReferenceSection(o2, 1.0f, C12[j], C22[j], Z12[j], Z22[j]);
         const float q = static_cast<float>(o3 * o3);
         if constexpr (Ignore) {
           R[j] = q;
@@ -191,11 +193,11 @@ template <typename V, int G>
                                              float a, bool ignore) {
   constexpr int W = static_cast<int>(sizeof(V) / sizeof(float));
   constexpr std::size_t kBytes = sizeof(V);
-  V b0[3][G], c1[3][G], c2[3][G], z1[3][G], z2[3][G], r[G], l[G];
+  V b0[G], c1[3][G], c2[3][G], z1[3][G], z2[3][G], r[G], l[G];
   for (int k = 0; k < G; ++k) {
     const int g = firstGroup + k;
+    __builtin_memcpy(&b0[k], B.Lane(B.b0, g, W), kBytes);
     for (int s = 0; s < 3; ++s) {
-      __builtin_memcpy(&b0[s][k], B.Lane(B.b0[s], g, W), kBytes);
       __builtin_memcpy(&c1[s][k], B.Lane(B.c1[s], g, W), kBytes);
       __builtin_memcpy(&c2[s][k], B.Lane(B.c2[s], g, W), kBytes);
       __builtin_memcpy(&z1[s][k], B.Lane(B.z1[s], g, W), kBytes);
@@ -210,10 +212,16 @@ template <typename V, int G>
     const V xv = V{} + x[i];
     for (int k = 0; k < G; ++k) {
       V y = xv;
-      for (int s = 0; s < 3; ++s) {
-        const V o = b0[s][k] * y + z1[s][k];
+      {
+        const V o = b0[k] * y + z1[0][k];
+        z1[0][k] = (z2[0][k] - c1[0][k] * o) + two * o;
+        z2[0][k] = -(b0[k] * y + o) - c2[0][k] * o;
+        y = o;
+      }
+      for (int s = 1; s < 3; ++s) {
+        const V o = y + z1[s][k];
         z1[s][k] = (z2[s][k] - c1[s][k] * o) + two * o;
-        z2[s][k] = -(b0[s][k] * y + o) - c2[s][k] * o;
+        z2[s][k] = -(y + o) - c2[s][k] * o;
         y = o;
       }
       const V q = y * y;
@@ -342,16 +350,16 @@ TRTAEngineIEC1::TRTAEngineIEC1(float ASampleRate, int AOctavesPerBand)
       const TBandpassDesign d = TBandpassDesign::Octave(fc, FSampleRate, N);
       if (!d.Valid) continue;  // zero coefficients: the band passes nothing
       const std::complex<double> e1 = std::polar(1.0, -kTwoPi * fc / FSampleRate), e2 = e1 * e1;
+      double g = 1.0;  // gain at the centre of the sections with unit numerators, as stored
       for (std::size_t k = 0; k < 3; ++k) {
         const TBandpassSection& sec = d.Sections[k];
         const float c1 = static_cast<float>(sec.a1 + 2.0), c2 = static_cast<float>(sec.a2 - 1.0);
-        // 0 dB at the centre with the denominator as stored.
         const double a1 = static_cast<double>(c1) - 2.0, a2 = 1.0 + static_cast<double>(c2);
-        const double g = std::abs((1.0 - e2) / (1.0 + a1 * e1 + a2 * e2));
-        FBank->b0[k][j] = static_cast<float>(1.0 / g);
+        g *= std::abs((1.0 - e2) / (1.0 + a1 * e1 + a2 * e2));
         FBank->c1[k][j] = c1;
         FBank->c2[k][j] = c2;
       }
+      FBank->b0[j] = static_cast<float>(1.0 / g);  // 0 dB at the exact centre
     }
   } else {
     FBank = std::make_unique<TBankArrays>(0);
@@ -663,7 +671,7 @@ TIECBand TRTAEngineIEC1::GetBand(int i) const {
   b.CenterFreq = FCenterFreq[j];
   b.ExactCenter = FExactCenter[j];
   for (int s = 0; s < 3; ++s) {
-    const double b0 = B.b0[s][j];
+    const double b0 = s == 0 ? B.b0[j] : 1.0;
     b.Filters[s] = TBandSection{b0,      0.0,           -b0,          static_cast<double>(B.c1[s][j]) - 2.0,
                                 1.0 + static_cast<double>(B.c2[s][j]), B.z1[s][j], B.z2[s][j]};
   }
