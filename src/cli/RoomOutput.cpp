@@ -34,7 +34,8 @@ nlohmann::json Bands(const tMessdatensatz& r) {
                      {"T30", NumF(At(r.t30arr, b))},
                      {"EDT", NumF(At(r.EDTarr, b))},
                      {"C50", NumF(At(r.C50Arr, b))},
-                     {"C80", NumF(At(r.C80Arr, b))}});
+                     {"C80", NumF(At(r.C80Arr, b))},
+                     {"dynamic_range_db", NumF(At(r.DRArr, b))}});
   return bands;
 }
 
@@ -78,7 +79,8 @@ nlohmann::json RoomJson(const TRT60Model& Model) {
                     {"C80", Num(r.C80_dB)},
                     {"D50", NumF(r.BroadbandClarity.D50_Prozent)},
                     {"Ts_ms", Num(r.ts_ms)},
-                    {"noise_floor_db", NumF(r.BroadbandRT.NoiseFloor_dB)}}},
+                    {"noise_floor_db", NumF(r.BroadbandRT.NoiseFloor_dB)},
+                    {"dynamic_range_db", NumF(r.BroadbandRT.DynamicRange_dB)}}},
                   {"bands", Bands(r)}});
   }
   j["measurements"] = ms;
@@ -117,11 +119,11 @@ void PrintRoomText(std::ostream& Out, const TRT60Model& Model) {
       << (Model.BasisT30 ? "T30" : "T20") << ", room type " << TRoomRating::RoomListText(Model.RoomType()) << "\n";
 
   auto bandTable = [&](const tMessdatensatz& r) {
-    Out << "     f(Hz)  T20(s)  T30(s)  EDT(s) C50(dB) C80(dB)\n";
+    Out << "     f(Hz)  T20(s)  T30(s)  EDT(s) C50(dB) C80(dB)  DR(dB)\n";
     for (std::size_t b = 0; b < r.FrArr.size(); ++b)
       Out << std::setw(10) << FormatFixed(r.FrArr[b], 15, 0) << std::setw(8) << F2(At(r.t20arr, b)) << std::setw(8)
           << F2(At(r.t30arr, b)) << std::setw(8) << F2(At(r.EDTarr, b)) << std::setw(8) << F2(At(r.C50Arr, b))
-          << std::setw(8) << F2(At(r.C80Arr, b)) << "\n";
+          << std::setw(8) << F2(At(r.C80Arr, b)) << std::setw(8) << FormatFixed(At(r.DRArr, b), 4, 1) << "\n";
   };
   auto fit = [](bool Valid) { return Valid ? "" : " (fit rejected)"; };
 
@@ -131,8 +133,8 @@ void PrintRoomText(std::ostream& Out, const TRT60Model& Model) {
         << "  EDT " << F2(r.EDT_sec) << " s" << fit(r.EDT_valid) << ", T20 " << F2(r.T20_sec) << " s"
         << fit(r.T20_valid) << ", T30 " << F2(r.T30_sec) << " s" << fit(r.T30_valid) << "\n"
         << "  C50 " << F2(r.C50_dB) << " dB, C80 " << F2(r.C80_dB) << " dB, D50 "
-        << F2(r.BroadbandClarity.D50_Prozent) << " %, Ts " << F2(r.ts_ms) << " ms, noise floor "
-        << F2(r.BroadbandRT.NoiseFloor_dB) << " dB\n";
+        << F2(r.BroadbandClarity.D50_Prozent) << " %, Ts " << F2(r.ts_ms) << " ms, decay range "
+        << FormatFixed(r.BroadbandRT.DynamicRange_dB, 4, 1) << " dB\n";
     bandTable(r);
   }
 

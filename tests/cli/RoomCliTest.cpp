@@ -122,6 +122,8 @@ TEST_F(RoomCli, AnalyzeGivesKnownDecayTimes) {
         if (band["f"].get<double>() == centres[c]) {
           EXPECT_NEAR(band["T20"].get<double>(), T[c], T[c] * 0.03) << "range " << range << " " << centres[c];
           EXPECT_NEAR(band["T30"].get<double>(), T[c], T[c] * 0.03) << "range " << range << " " << centres[c];
+          // The tones are noise-free: each band's decay runs far below what T30 needs.
+          EXPECT_GT(band["dynamic_range_db"].get<double>(), 60.0) << "range " << range << " " << centres[c];
         }
   }
 }

@@ -20,7 +20,8 @@ bool AllFinite(const std::vector<float>& v) {
 bool RecordFinite(const tMessdatensatz& r) {
   return Finite(r.T20_sec) && Finite(r.T30_sec) && Finite(r.EDT_sec) && Finite(r.C50_dB) && Finite(r.C80_dB) &&
          Finite(r.ts_ms) && AllFinite(r.t20arr) && AllFinite(r.t30arr) && AllFinite(r.EDTarr) &&
-         AllFinite(r.C50Arr) && AllFinite(r.C80Arr) && std::isfinite(r.BroadbandClarity.D50_Prozent) &&
+         AllFinite(r.C50Arr) && AllFinite(r.C80Arr) && AllFinite(r.DRArr) &&
+         std::isfinite(r.BroadbandClarity.D50_Prozent) && std::isfinite(r.BroadbandRT.DynamicRange_dB) &&
          std::isfinite(r.BroadbandRT.NoiseFloor_dB) && std::isfinite(r.BroadbandRT.R2_EDT) &&
          std::isfinite(r.BroadbandRT.R2_T20) && std::isfinite(r.BroadbandRT.R2_T30);
 }
@@ -87,6 +88,7 @@ void TRT60Model::ResizeBands(tMessdatensatz& Rec, std::size_t Bands) const {
   Rec.EDTarr.resize(Bands);
   Rec.C50Arr.resize(Bands);
   Rec.C80Arr.resize(Bands);
+  Rec.DRArr.resize(Bands);
 }
 
 TRT60MessenResult TRT60Model::RT60Messen(std::span<const float> IR, float SampleRate) {
@@ -132,6 +134,7 @@ TRT60MessenResult TRT60Model::RT60Messen(std::span<const float> IR, float Sample
     rec.t20arr[i] = a.Bands[i].T20;
     rec.t30arr[i] = a.Bands[i].T30;
     rec.EDTarr[i] = a.Bands[i].EDT;
+    rec.DRArr[i] = a.Bands[i].DynamicRange_dB;
   }
   if (!RecordFinite(rec)) {
     result.Message = "The analysis of the impulse response gave values that are not numbers.";
@@ -165,6 +168,7 @@ TAverageStatus TRT60Model::Messdaten_AddDatensatz(tMessdatensatz Data) {
   rec.EDTarr = std::move(Data.EDTarr);
   rec.C50Arr = std::move(Data.C50Arr);
   rec.C80Arr = std::move(Data.C80Arr);
+  rec.DRArr = std::move(Data.DRArr);
   rec.SweepIRBand = std::move(Data.SweepIRBand);
   // Every element takes the new record's band count; the frequencies come from the band table in force,
   // so a record made with another band set shows up as an array-length fault of the average.
@@ -227,7 +231,7 @@ TAverageStatus TRT60Model::UpdateAverage() {
   // 3. Per band.
   if (sel.empty()) return TAverageStatus::MeasurementUnsufficient;
   const std::size_t bands = avg.t20arr.size();
-  std::vector<float> t20(bands), t30(bands), edt(bands), c50(bands), c80(bands);
+  std::vector<float> t20(bands), t30(bands), edt(bands), c50(bands), c80(bands), dr(bands);
   std::vector<float> v(sel.size());
   auto bandMean = [&](std::size_t b, const std::vector<float> tMessdatensatz::*Arr, bool Energetic) {
     for (std::size_t k = 0; k < sel.size(); ++k) v[k] = ValueAt(sel[k]->*Arr, b);
@@ -239,14 +243,18 @@ TAverageStatus TRT60Model::UpdateAverage() {
     edt[b] = bandMean(b, &tMessdatensatz::EDTarr, false);
     c50[b] = bandMean(b, &tMessdatensatz::C50Arr, true);
     c80[b] = bandMean(b, &tMessdatensatz::C80Arr, true);
+    // The decay range of an average is that of its weakest measurement.
+    dr[b] = ValueAt(sel.front()->DRArr, b);
+    for (const tMessdatensatz* r : sel) dr[b] = std::min(dr[b], ValueAt(r->DRArr, b));
   }
-  if (!(AllFinite(t20) && AllFinite(t30) && AllFinite(edt) && AllFinite(c50) && AllFinite(c80)))
+  if (!(AllFinite(t20) && AllFinite(t30) && AllFinite(edt) && AllFinite(c50) && AllFinite(c80) && AllFinite(dr)))
     return TAverageStatus::MeasurementUnsufficient;
   avg.t20arr = std::move(t20);
   avg.t30arr = std::move(t30);
   avg.EDTarr = std::move(edt);
   avg.C50Arr = std::move(c50);
   avg.C80Arr = std::move(c80);
+  avg.DRArr = std::move(dr);
   return TAverageStatus::Ok;
 }
 
@@ -262,7 +270,7 @@ void TRT60Model::ZeroAverage() {
   tMessdatensatz& avg = fmessdaten[0];
   avg.T20_sec = avg.T30_sec = avg.EDT_sec = avg.C50_dB = avg.C80_dB = avg.ts_ms = 0;
   avg.T20_Stddev = avg.T30_Stddev = avg.C50_Stddev = avg.C80_Stddev = 0;
-  for (auto* arr : {&avg.t20arr, &avg.t30arr, &avg.EDTarr, &avg.C50Arr, &avg.C80Arr})
+  for (auto* arr : {&avg.t20arr, &avg.t30arr, &avg.EDTarr, &avg.C50Arr, &avg.C80Arr, &avg.DRArr})
     std::fill(arr->begin(), arr->end(), 0.0f);
 }
 
@@ -347,13 +355,14 @@ TListTable TRT60Model::MeasurementTable(char DecimalSeparator) const {
 TListTable TRT60Model::AverageBandTable(char DecimalSeparator) const {
   TListTable t;
   t.CheckBoxes = false;
-  t.Columns = {"f(Hz) ", "RT60(s)", "EDT(s)", "C50(dB)", "C80(dB)"};
+  t.Columns = {"f(Hz) ", "RT60(s)", "EDT(s)", "C50(dB)", "C80(dB)", "DR(dB)"};
   const tMessdatensatz& a = Average();
   const std::vector<float>& rt = BasisT30 ? a.t30arr : a.t20arr;
   for (std::size_t b = 0; b < a.FrArr.size(); ++b)
     t.Rows.push_back({FormatFixed(a.FrArr[b], 15, 0, DecimalSeparator),
                       {Fmt2(ValueAt(rt, b), DecimalSeparator), Fmt2(ValueAt(a.EDTarr, b), DecimalSeparator),
-                       Fmt2(ValueAt(a.C50Arr, b), DecimalSeparator), Fmt2(ValueAt(a.C80Arr, b), DecimalSeparator)},
+                       Fmt2(ValueAt(a.C50Arr, b), DecimalSeparator), Fmt2(ValueAt(a.C80Arr, b), DecimalSeparator),
+                       FormatFixed(ValueAt(a.DRArr, b), 4, 1, DecimalSeparator)},
                       false});
   return t;
 }

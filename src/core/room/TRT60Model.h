@@ -148,7 +148,9 @@ public:
   // row 0 " Ø " is the average, rows 1 ... N the measurements with their selection as check state. Values
   // with 2 decimals (at most 4 significant digits) and the given decimal separator.
   TListTable MeasurementTable(char DecimalSeparator = '.') const;
-  // The average per band ("Type(f)" view, no check boxes).
+  // The average per band ("Type(f)" view, no check boxes): "f(Hz) ", "RT60(s)", "EDT(s)", "C50(dB)",
+  // "C80(dB)" and, last, "DR(dB)": the decay range of the band (the smallest of the averaged measurements;
+  // T20 needs 35 dB, T30 45 dB).
   TListTable AverageBandTable(char DecimalSeparator = '.') const;
   // One measure per band for the average and each selected measurement, then a row of notes
   // ("Meas(f)" view, no check boxes).

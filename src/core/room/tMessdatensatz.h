@@ -7,7 +7,7 @@
 #include "room/TRTResult.h"
 
 // One room measurement, or the average of the selected measurements (element 0 of the measurement set).
-// The six band arrays always have the band count of the measuring range that was in force when the record
+// The band arrays always have the band count of the measuring range that was in force when the record
 // was made; FrArr holds their centre frequencies.
 struct tMessdatensatz {
   bool boDataSelected = false;  // takes part in the average (check box of the list row)
@@ -33,6 +33,7 @@ struct tMessdatensatz {
   std::vector<float> FrArr;   // band centres, Hz
   std::vector<float> C50Arr;  // dB per band
   std::vector<float> C80Arr;
+  std::vector<float> DRArr;   // decay range per band, dB (the average record: the smallest of the selected)
 
   std::string stTExt;  // the note
   std::vector<float> SweepIRBand;  // the analysed impulse response (from its peak, truncated)

@@ -16,7 +16,7 @@ constexpr float kFs = 48000.0f;
 
 // A record as an analysis would deliver it, with the same value in every band.
 tMessdatensatz Record(double T20, double T30, double EDT, double C50, double C80, double ts, std::size_t Bands,
-                      std::string Note = "") {
+                      std::string Note = "", float DR = 50) {
   tMessdatensatz r;
   r.boDataSelected = true;
   r.T20_sec = T20;
@@ -31,6 +31,7 @@ tMessdatensatz Record(double T20, double T30, double EDT, double C50, double C80
   r.EDTarr.assign(Bands, static_cast<float>(EDT));
   r.C50Arr.assign(Bands, static_cast<float>(C50));
   r.C80Arr.assign(Bands, static_cast<float>(C80));
+  r.DRArr.assign(Bands, DR);
   r.stTExt = std::move(Note);
   r.SweepIRBand = {1.0f, 0.5f};
   return r;
@@ -375,6 +376,15 @@ TEST_F(RT60Model, ParametersAndTables) {
             "  1;0,46;0,50;-1,25;12,50;86,66;\"n;\"\"q\"\"\"\r\n");
   Model.BasisT30 = true;
   EXPECT_EQ(Model.MeasurementTable().Rows[1].SubItems[0], "1.23");
+  // The average per band, its decay range last: that of the weakest measurement.
+  Model.Messdaten_AddDatensatz(Record(0.5, 1.0, 0.5, 0, 0, 80, 24, "m", 38.25f));
+  const TListTable avgT = Model.AverageBandTable(',');
+  EXPECT_EQ(avgT.Columns, (std::vector<std::string>{"f(Hz) ", "RT60(s)", "EDT(s)", "C50(dB)", "C80(dB)", "DR(dB)"}));
+  EXPECT_EQ(avgT.Rows[0].SubItems.back(), "38,3");
+  Model.SetSelected(2, false);
+  Model.UpdateAverage();
+  EXPECT_EQ(Model.AverageBandTable().Rows[0].SubItems.back(), "50.0");
+  Model.DeleteMeasurement(2);
   const TListTable bandsT = Model.MeasurementBandTable(TChartMeasure::C80);
   EXPECT_EQ(bandsT.Columns, (std::vector<std::string>{"C80(dB)", "\xC3\x98", "1"}));
   EXPECT_EQ(bandsT.Rows[0].Caption, "50");
