@@ -4,6 +4,7 @@
 #include "CliCommand.h"
 #include "CmdRoom.h"
 #include "RoomOutput.h"
+#include "dsp/Resample.h"
 #include "io/SoundFile.h"
 #include "room/TRT60Model.h"
 #include "room/uRT60Complete.h"
@@ -28,12 +29,19 @@ void Run(const TOptions& o) {
     } catch (const TSoundFileError& e) {
       throw TCliError(e.what());
     }
-    if (sound.SampleRate != static_cast<int>(kRate))
-      throw TCliError(file + ": sample rate " + std::to_string(sound.SampleRate) +
-                      " Hz; room analysis works at 48000 Hz");
     if (sound.Frames() == 0) throw TCliError(file + ": the file holds no samples");
-    // The response is taken from its peak for the rest of the file and cut at the end of its usable decay.
-    const std::vector<float> ir = TRTPipeline::ImpulseResponseFromPeak(sound.Channels.front());
+    std::vector<float> x = std::move(sound.Channels.front());
+    if (sound.SampleRate != static_cast<int>(kRate)) {
+      std::cerr << "vemra-cli: " << file << " is sampled at " << sound.SampleRate << " Hz; resampled to "
+                << static_cast<int>(kRate) << " Hz for the analysis\n";
+      try {
+        x = ResampleTo(x, sound.SampleRate, static_cast<int>(kRate));
+      } catch (const std::runtime_error& e) {
+        throw TCliError(file + ": " + e.what());
+      }
+    }
+    // The response is taken from its peak for the rest of the file and cut after its usable decay.
+    const std::vector<float> ir = TRTPipeline::ImpulseResponseFromPeak(x, kRate);
     if (ir.empty()) throw TCliError(file + ": no usable impulse response (silent, too short or no decay)");
     const TRT60MessenResult r = model.RT60Messen(ir, kRate);
     if (!r.Added) throw TCliError(file + ": " + r.Message);
@@ -47,8 +55,8 @@ const TRoomSubcommand reg([](CLI::App& room) {
   auto o = std::make_shared<TOptions>();
   CLI::App* cmd = room.add_subcommand(
       "analyze",
-      "Analyse impulse responses (WAV, 48000 Hz, first channel) as one measurement set: decay times, clarity, "
-      "average and ratings");
+      "Analyse impulse responses (WAV, first channel; resampled to 48000 Hz when sampled at another rate) as one "
+      "measurement set: decay times, clarity, average and ratings");
   cmd->add_option("IR", o->Files, "Impulse response files; each is taken from its peak and cut at its usable decay")
       ->required();
   AddRoomAnalysisOptions(*cmd, *o, true);

@@ -7,6 +7,7 @@
 #include "CmdRoom.h"
 #include "io/FormatFixed.h"
 #include "io/SoundFile.h"
+#include "room/TRT60Measurement.h"
 #include "room/uRT60Complete.h"
 
 namespace {
@@ -30,6 +31,8 @@ void Run(const TOptions& o) {
   if (sound.SampleRate != static_cast<int>(kRate))
     throw TCliError(o.File + ": sample rate " + std::to_string(sound.SampleRate) + " Hz; the sweep is made at 48000 Hz");
   if (sound.Frames() == 0) throw TCliError(o.File + ": the file holds no samples");
+  if (const auto clipped = TRT60Measurement::ClippingMessage(sound.Channels.front()))
+    throw TCliError(o.File + ": " + *clipped);
 
   TRTPipeline rt(kRate);
   const TSweepBuffer sweep = rt.GenerateLogSweep_RTA(o.Start, o.Stop, o.Seconds);

@@ -8,11 +8,11 @@
 #include "audio/TASIOHost.h"
 #include "audio/TAudioDispatcher.h"
 #include "dsp/LevelFactor.h"
+#include "dsp/Resample.h"
 #include "io/SoundFile.h"
 #include "io/ini_data.h"
 
 #include <nlohmann/json.hpp>
-#include <samplerate.h>
 
 #include <algorithm>
 #include <chrono>
@@ -140,21 +140,6 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
               r.Leq, o.LeqWindow, r.LeqSliding);
 }
 
-std::vector<float> Resample(const std::vector<float>& In, int FromRate) {
-  const double ratio = static_cast<double>(AnalyzerRate) / FromRate;
-  std::vector<float> out(static_cast<std::size_t>(std::ceil(static_cast<double>(In.size()) * ratio)) + 16);
-  SRC_DATA data{};
-  data.data_in = In.data();
-  data.input_frames = static_cast<long>(In.size());
-  data.data_out = out.data();
-  data.output_frames = static_cast<long>(out.size());
-  data.src_ratio = ratio;
-  const int err = src_simple(&data, SRC_SINC_BEST_QUALITY, 1);
-  if (err != 0) throw TCliError(std::string("resampling failed: ") + src_strerror(err));
-  out.resize(static_cast<std::size_t>(data.output_frames_gen));
-  return out;
-}
-
 void RunFile(const TRtaOptions& o) {
   TSoundFile file;
   try {
@@ -176,7 +161,11 @@ void RunFile(const TRtaOptions& o) {
   if (file.SampleRate != AnalyzerRate) {
     std::fprintf(stderr, "vemra-cli: %s is sampled at %d Hz; resampled to %d Hz for the analysis\n", o.File.c_str(),
                  file.SampleRate, AnalyzerRate);
-    x = Resample(x, file.SampleRate);
+    try {
+      x = ResampleTo(x, file.SampleRate, AnalyzerRate);
+    } catch (const std::runtime_error& e) {
+      throw TCliError(e.what());
+    }
   }
 
   TAnalyzer a(o, o.Block, 1, 0, static_cast<double>(x.size()) / AnalyzerRate);

@@ -222,7 +222,7 @@ TEST_F(Cli, LiveAnalysisOfTheVirtualInterface) {
   // The room hears its own output: a 1 kHz sine of amplitude 0.5 (-6 dB) arrives at -9.03 dB in its band.
   const TCliRun j = Run("rta --device \"Virtual interface\" --seconds 3 --json --signal sine --signal-level -6.0206 "
                      "--input 2",
-                     "VEMRA_VIRTUAL_ROOM='noise=-90;tail=-99;latency=0'");
+                     "VEMRA_VIRTUAL_ROOM='noise=-90;tail=-99;latency=0;gain=0'");
   ASSERT_EQ(j.ExitCode, 0) << j.Err;
   const auto doc = j.Json();
   EXPECT_NEAR(Band(doc, 1000)["level_db"].get<double>(), -9.03, 0.1);

@@ -128,6 +128,16 @@ TEST_F(RoomCli, AnalyzeGivesKnownDecayTimes) {
   }
 }
 
+// A response at another rate is resampled to 48 kHz (and says so): 48 kHz samples of T = 0.6 s written
+// as a 44.1 kHz file decay in 0.6 * 48000 / 44100 s.
+TEST_F(RoomCli, AnalyzeResamplesOtherRates) {
+  const TCliRun r = Cli({"room", "analyze", Wav("r44.wav", NoiseDecay(0.6, 2.0, 1), 44100), "--json"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Err.find("is sampled at 44100 Hz; resampled to 48000 Hz for the analysis"), std::string::npos) << r.Err;
+  const nlohmann::json j = nlohmann::json::parse(r.Out);
+  EXPECT_NEAR(j["measurements"][0]["broadband"]["T20"].get<double>(), 0.6 * 48000 / 44100, 0.6 * 0.02);
+}
+
 TEST_F(RoomCli, AnalyzeTextOutput) {
   const TCliRun r = Cli({"room", "analyze", Wav("a.wav", NoiseDecay(0.5, 1.5, 3))});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -152,7 +162,9 @@ TEST_F(RoomCli, BadInputFailsWithOneLine) {
       {{"room", "analyze", (Dir / "cut.wav").string()}, "cut short"},
       {{"room", "deconvolve", (Dir / "cut.wav").string(), "--start", "80", "--stop", "6000", "--seconds", "1"},
        "cut short"},
-      {{"room", "analyze", Wav("rate.wav", NoiseDecay(0.5, 1.0, 1), 44100)}, "44100"},
+      {{"room", "deconvolve", Wav("clipped.wav", std::vector<float>(96000, 1.0f)), "--start", "80", "--stop", "6000",
+        "--seconds", "1"},
+       "The sweep recording is clipped: 96000 samples reach full scale."},
       {{"room", "analyze", Wav("silent.wav", std::vector<float>(48000, 0.0f))}, "no usable impulse response"},
       {{"room", "analyze", Wav("short.wav", std::vector<float>{1.0f, 0.5f, 0.2f})}, "no usable impulse response"},
       {{"room", "deconvolve", Wav("silent2.wav", std::vector<float>(96000, 0.0f)), "--start", "80", "--stop", "6000",
@@ -184,7 +196,8 @@ TEST_F(RoomCli, DeconvolveRecoversTheRoom) {
   const std::vector<float> room = NoiseDecay(0.4, 0.5, 5);
   std::vector<float> played(2 * sweep->size(), 0.0f);
   std::copy(sweep->begin(), sweep->end(), played.begin() + 512);
-  const std::vector<float> rec = rt.ConvolveFFT(played, room);
+  std::vector<float> rec = rt.ConvolveFFT(played, room);
+  for (float& v : rec) v *= 0.5f;  // the convolution peaks at full scale; a recording must stay below it
   const std::string out = (Dir / "ir.wav").string();
   const nlohmann::json j =
       Json({"room", "deconvolve", Wav("rec.wav", rec), "--start", "80", "--stop", "6000", "--seconds", "1", "--out", out, "--json"});

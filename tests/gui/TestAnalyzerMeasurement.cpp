@@ -18,11 +18,11 @@
 namespace {
 
 // A room that hardly colours the sound: direct path 0 dB, a short tail far below it, no noise.
-constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0";
+constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0;gain=0";
 // The same at real-time pace. A free-running interface keeps the level engine busy all the time, so
 // nearly every broadband readout overlaps a block and is refused; the readout tests need the pauses
 // between blocks that a real interface has.
-constexpr const char* kDryRoomRealTime = "clock=realtime;noise=off;rt60=0.1;tail=-90;latency=0";
+constexpr const char* kDryRoomRealTime = "clock=realtime;noise=off;rt60=0.1;tail=-90;latency=0;gain=0";
 
 std::unique_ptr<TFMAnalyzer> MakeWindow(const QString& ini, const char* room = kDryRoom)
 {

@@ -34,7 +34,9 @@ public:
 //   latency=N       direct-sound delay in samples on top of the one block every round trip takes
 //                   (output block k is heard from input block k+1 on); default 256
 //   gain=DB         gain of the path from output 1 to the inputs (direct sound amplitude), -200 ... 40,
-//                   default 0
+//                   default -20 (with the default tail the recording of a sweep at -6 dB then peaks near
+//                   -6 dBFS, as a real measurement would be set up; at 0 dB it would reach beyond full
+//                   scale, which a real interface clips and a room measurement refuses)
 //   tail=DB         level of the reverberant tail right after the direct sound, relative to it, in dB
 //                   (standard deviation of the tail's first samples); default -26
 //   inputs=N        input channels (1 ... 64), default 4
@@ -51,7 +53,7 @@ struct TVirtualRoomConfig {
   std::map<int, double> OctaveRT60;  // centre frequency -> seconds
   double NoisedBFS = -80.0;
   int Latency = 256;
-  double GaindB = 0.0;
+  double GaindB = -20.0;
   double TaildB = -26.0;
   int Inputs = 4;
   int Outputs = 2;

@@ -1,6 +1,7 @@
 #include "room/TRT60Measurement.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "audio/TASIOHost.h"
 #include "audio/TAudioDispatcher.h"
@@ -82,6 +83,11 @@ TRT60MeasurementResult TRT60Measurement::HandleRecordingDone() {
     r.Message = *warning;
     return r;
   }
+  if (auto clipped = ClippingMessage(FD.SweepRecorder->GetBuffer())) {
+    r.Kind = TRT60MeasurementResult::Refused;
+    r.Message = std::move(*clipped);
+    return r;
+  }
   FImpulseResponse = FD.RT->ImpulseResponseFromRecording(FD.SweepRecorder->GetBuffer(), *FSweep,
                                                          static_cast<float>(FSweepSec));
   if (FImpulseResponse.empty()) {
@@ -107,4 +113,12 @@ std::int64_t TRT60Measurement::RecordedSamples() const {
 std::int64_t TRT60Measurement::ExpectedSamples() const {
   // The recording goes on until the recorder is full.
   return FD.SweepRecorder ? FD.SweepRecorder->Length() : 0;
+}
+
+std::optional<std::string> TRT60Measurement::ClippingMessage(const std::vector<float>& Recording) {
+  constexpr float kFullScale = 0.999f;
+  const auto clipped = std::count_if(Recording.begin(), Recording.end(), [](float x) { return std::fabs(x) >= kFullScale; });
+  if (clipped == 0) return std::nullopt;
+  return "The sweep recording is clipped: " + std::to_string(clipped) + (clipped == 1 ? " sample reaches" : " samples reach") +
+         " full scale. Lower the sweep level or the input gain and measure again.";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ struct TAudioMessage;
 struct TRT60MeasurementResult {
   enum TKind {
     Added,     // analysed and added to the model
-    Refused,   // level range too small: Message is the warning shown to the user
+    Refused,   // level range too small, or the recording clipped: Message is the warning shown to the user
     Unusable,  // the recording gave no impulse response that can be analysed: Message says why
   };
   TKind Kind = Unusable;
@@ -50,8 +51,14 @@ public:
 
   // 0x467: the peak of the measured input in the last block enters the level extremes; returns the level.
   int HandleLevelMeter();
-  // 0x465: stops the stream, checks the level range, runs the chain and adds the measurement.
+  // 0x465: stops the stream, checks the level range, refuses a clipped recording, runs the chain and adds
+  // the measurement.
   TRT60MeasurementResult HandleRecordingDone();
+
+  // A sweep recording with any sample at or above 0.999 of full scale is clipped: its deconvolution would
+  // turn the distortion into spurious energy all over the response. The message that refuses it, nothing
+  // for a clean recording.
+  static std::optional<std::string> ClippingMessage(const std::vector<float>& Recording);
 
   bool Finished() const { return FFinished; }
   const TRT60MeasurementResult& Result() const { return FResult; }

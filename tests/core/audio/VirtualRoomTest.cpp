@@ -145,7 +145,7 @@ TEST(VirtualRoom, EveryOctaveDecaysWithItsOwnTime) {
 
 TEST(VirtualRoom, InputsHearOutputOneAndTheirOwnSeededNoise) {
   TVirtualRoomConfig c;
-  c.Apply("rt60=0.3;noise=-40;latency=10;tail=-99;seed=4;inputs=2");
+  c.Apply("rt60=0.3;noise=-40;latency=10;tail=-99;seed=4;inputs=2;gain=0");
   const int n = 128;
   TVirtualRoom a(c, 48000, n), b(c, 48000, n);
   std::vector<float> out(n, 0.0f), in0(n), in1(n), again0(n), again1(n);

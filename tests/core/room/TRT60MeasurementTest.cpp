@@ -78,3 +78,25 @@ TEST(RT60Measurement, NoisyInputIsRefusedAndAddsNothing) {
   EXPECT_EQ(rig.Model->MeasurementCount(), 0);
   EXPECT_TRUE(rig.Run->ImpulseResponse().empty());
 }
+
+// A recording that reaches full scale (at or above 0.999) is refused, not analysed: its clipping would
+// spread over the whole deconvolved response.
+TEST(RT60Measurement, ClippedRecordingIsRefused) {
+  TRig rig("rt60=0.3;block=1024;noise=-80;gain=6");
+  rig.Measure();
+  ASSERT_TRUE(rig.Run->Finished());
+  EXPECT_EQ(rig.Run->Result().Kind, TRT60MeasurementResult::Refused);
+  EXPECT_EQ(rig.Run->Result().Message.rfind("The sweep recording is clipped: ", 0), 0u) << rig.Run->Result().Message;
+  EXPECT_EQ(rig.Model->MeasurementCount(), 0);
+
+  std::vector<float> rec(1000, 0.5f);
+  EXPECT_FALSE(TRT60Measurement::ClippingMessage(rec));
+  rec[10] = 0.9989f;
+  EXPECT_FALSE(TRT60Measurement::ClippingMessage(rec));
+  rec[11] = -0.999f;
+  EXPECT_EQ(TRT60Measurement::ClippingMessage(rec).value_or(""),
+            "The sweep recording is clipped: 1 sample reaches full scale. Lower the sweep level or the input gain "
+            "and measure again.");
+  rec[12] = 3.0f;
+  EXPECT_NE(TRT60Measurement::ClippingMessage(rec).value_or("").find("2 samples reach"), std::string::npos);
+}
