@@ -103,6 +103,21 @@ TEST_F(Cli, GeneratedSignalsComeFromTheProgramsGenerators) {
   EXPECT_NEAR(Band(doc, 125)["level_db"].get<double>(), Band(doc, 4000)["level_db"].get<double>(), 2.5);
 }
 
+// The self-test passes here: every check with its margin, in text and as JSON.
+TEST_F(Cli, SelfTestPassesAndShowsItsMargins) {
+  const TCliRun t = Run("selftest");
+  ASSERT_EQ(t.ExitCode, 0) << t.Err;
+  EXPECT_NE(t.Out.find("All 22 checks passed."), std::string::npos) << t.Out;
+  EXPECT_NE(t.Out.find("  pass  1/12 octave bank: relative attenuation, IEC 61260-1 class 1"), std::string::npos);
+  const auto doc = Run("selftest --json").Json();
+  EXPECT_TRUE(doc["passed"].get<bool>());
+  ASSERT_EQ(doc["checks"].size(), 22u);
+  for (const auto& c : doc["checks"]) {
+    EXPECT_TRUE(c["passed"].get<bool>()) << c["name"];
+    EXPECT_GT(c["margin"].get<double>(), 0.0) << c["name"];
+  }
+}
+
 TEST_F(Cli, FileAtAnotherRateIsResampledAndSaysSo) {
   ASSERT_EQ(Run("generate sine --freq 1000 --rate 44100 --out " + File("s44.wav")).ExitCode, 0);
   const TCliRun r = Run("rta --file " + File("s44.wav") + " --json");
