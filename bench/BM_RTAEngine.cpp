@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -53,6 +54,10 @@ BENCHMARK(BM_RTAEngine_Portable)->ArgNames({"bpo", "w"})->Args({3, 1})->Args({12
 // The slowest single block of a long run at 64-sample blocks (1/3 octave, A weighting) against the
 // average block and the block period: a little more than one pass round the sliding-Leq ring of a
 // 600 s or 3600 s window, so that anything the engine does once per pass or once per window is in it.
+// The run is made three times. worst_block_us is the slowest block any run saw; on a shared machine that
+// also holds the moments the scheduler took the processor away. worst_repeatable_us is the slowest
+// block once each block is taken at the best of its three runs: what the engine itself costs at its
+// worst, since its own slow blocks come at the same place in every run and the scheduler's do not.
 static void BM_RTAEngineWorstBlock(benchmark::State& state) {
   using clock = std::chrono::steady_clock;
   constexpr float kRate = 48000;
@@ -64,6 +69,7 @@ static void BM_RTAEngineWorstBlock(benchmark::State& state) {
   const int blocksInSignal = static_cast<int>(signal.size()) / kBlock;
   const int blocks = TRTAEngineIEC1::LeqRingCapacity(window, kRate, kBlock) + 1000;
 
+  std::vector<double> best(static_cast<std::size_t>(blocks), std::numeric_limits<double>::infinity());
   double worst = 0, total = 0;
   for (auto _ : state) {
     TRTAEngineIEC1 engine(kRate, 3);
@@ -77,12 +83,14 @@ static void BM_RTAEngineWorstBlock(benchmark::State& state) {
       const auto t0 = clock::now();
       engine.ProcessBlock(block, ignore);
       const double us = std::chrono::duration<double, std::micro>(clock::now() - t0).count();
+      best[static_cast<std::size_t>(b)] = std::min(best[static_cast<std::size_t>(b)], us);
       worst = std::max(worst, us);
       total += us;
     }
   }
   state.counters["worst_block_us"] = worst;
+  state.counters["worst_repeatable_us"] = *std::max_element(best.begin(), best.end());
   state.counters["mean_block_us"] = total / (static_cast<double>(blocks) * static_cast<double>(state.iterations()));
   state.counters["period_us"] = 1e6 * kBlock / kRate;
 }
-BENCHMARK(BM_RTAEngineWorstBlock)->ArgName("window_s")->Arg(600)->Arg(3600)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTAEngineWorstBlock)->ArgName("window_s")->Arg(600)->Arg(3600)->Iterations(3)->Unit(benchmark::kMillisecond);

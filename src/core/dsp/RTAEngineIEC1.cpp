@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 // Choices where the behaviour is ours to define:
@@ -31,10 +32,11 @@
 // time behind exLeq (a single-precision running sum to which one sample's share is added per sample
 // stops growing once the sum is 2^24 shares large, after about 6 minutes at 48 kHz for a steady
 // signal, and the Leq then falls), and the two running sums of the sliding ring (which add and
-// subtract every slice; in single precision what is left of a loud passage after it has left the
-// window can be larger than the energy of a quiet one). The ring's sums are also recomputed from its
-// slices once per pass round the ring, so they do not drift. Within a block the sum of squares and
-// the slice energy are kept in double; the RMS interval takes the block's sum once per block.
+// subtract every slice; in floating point what is left of a loud passage after it has left the
+// window can be larger than the energy of a quiet one) are kept in fixed point, where taking a slice
+// away undoes adding it exactly: they neither drift nor need a recount, which for a long window would
+// be one block that takes longer than the block period. Within a block the sum of squares and the
+// slice energy are kept in double; the RMS interval takes the block's sum once per block.
 // The RMS interval counts the samples actually processed (every block of the live analyzer is
 // block-length long; a short last block of a file then does not skew the RMS).
 
@@ -414,6 +416,40 @@ void TRTAEngineIEC1::PublishLeq() {
 
 // --- sliding Leq ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kEnergyFractionBits = 90;
+constexpr int kTimeFractionBits = 32;
+// Largest slice energy and duration the fixed-point sums take: with at most MaxLeqRingSlices slices in
+// the ring the energy sum stays below 2^126 units and the time sum below 2^62.
+constexpr double kMaxSliceEnergy = 4096.0;
+constexpr double kMaxSliceDuration = 64.0;
+
+TLeqEnergyUnits EnergyUnits(float Energy) {
+  const double e = Energy;
+  if (!(e > 0.0)) return 0;
+  return static_cast<TLeqEnergyUnits>(std::ldexp(std::min(e, kMaxSliceEnergy), kEnergyFractionBits));
+}
+
+std::int64_t TimeUnits(float Duration) {
+  const double d = Duration;
+  if (!(d > 0.0)) return 0;
+  return static_cast<std::int64_t>(std::ldexp(std::min(d, kMaxSliceDuration), kTimeFractionBits));
+}
+
+std::int64_t WindowTimeUnits(int WindowSec) {
+  if (WindowSec >= (1 << 30)) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(std::max(WindowSec, 0)) << kTimeFractionBits;
+}
+
+}  // namespace
+
+static_assert(TRTAEngineIEC1::MaxLeqRingSlices <= (1 << 24), "the fixed-point sums of the ring need 2^24 slices at most");
+
+double TLeqState::EnergySum() const { return std::ldexp(static_cast<double>(EnergyUnits), -kEnergyFractionBits); }
+
+double TLeqState::TimeSum() const { return std::ldexp(static_cast<double>(TimeUnits), -kTimeFractionBits); }
+
 int TRTAEngineIEC1::LeqRingCapacity(int WindowSec, float SampleRate, int BlockSize) {
   if (BlockSize <= 0 || !(SampleRate > 0)) return 0;
   const double slices = RoundHalfEven(static_cast<double>(std::max(WindowSec, 0)) * SampleRate / BlockSize) + 10;
@@ -429,13 +465,14 @@ void TRTAEngineIEC1::EmptyLeqRing() {
   TLeqState& S = FBroadbandLeq;
   S.Head = S.Tail = S.Count = 0;
   S.Capacity = 0;
-  S.EnergySum = S.TimeSum = 0;
+  S.EnergyUnits = 0;
+  S.TimeUnits = 0;
   PublishSlidingSums();
 }
 
 void TRTAEngineIEC1::PublishSlidingSums() {
-  FPublishedSliding.store(PackFloats(static_cast<float>(FBroadbandLeq.EnergySum),
-                                     static_cast<float>(FBroadbandLeq.TimeSum)),
+  FPublishedSliding.store(PackFloats(static_cast<float>(FBroadbandLeq.EnergySum()),
+                                     static_cast<float>(FBroadbandLeq.TimeSum())),
                           std::memory_order_release);
 }
 
@@ -447,7 +484,8 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
     S.Capacity = std::min(LeqRingCapacity(iLEQ_WINDOW_SEC, FSampleRate, ASIOInSamples()),
                           static_cast<int>(S.Buffer.size()));
     S.Head = S.Tail = S.Count = 0;
-    S.EnergySum = S.TimeSum = 0;
+    S.EnergyUnits = 0;
+    S.TimeUnits = 0;
     if (S.Capacity <= 0) {
       S.Capacity = 0;
       return;
@@ -455,8 +493,8 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
   }
   const auto drop = [&S] {
     const TLeqSlice& old = S.Buffer[static_cast<std::size_t>(S.Tail)];
-    S.EnergySum -= old.Energy;
-    S.TimeSum -= old.Duration;
+    S.EnergyUnits -= EnergyUnits(old.Energy);
+    S.TimeUnits -= TimeUnits(old.Duration);
     S.Tail = (S.Tail + 1) % S.Capacity;
     S.Count -= 1;
   };
@@ -464,19 +502,10 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
   S.Buffer[static_cast<std::size_t>(S.Head)] = TLeqSlice{Energy, Duration};
   S.Head = (S.Head + 1) % S.Capacity;
   S.Count += 1;
-  S.EnergySum += Energy;
-  S.TimeSum += Duration;
-  while (S.TimeSum > iLEQ_WINDOW_SEC && S.Count > 0) drop();
-  if (S.Count == 0 || S.Head == 0) {
-    // Once per pass round the ring: the sums afresh from the slices, so that rounding cannot build up.
-    double e = 0, t = 0;
-    for (int k = 0, i = S.Tail; k < S.Count; ++k, i = (i + 1) % S.Capacity) {
-      e += S.Buffer[static_cast<std::size_t>(i)].Energy;
-      t += S.Buffer[static_cast<std::size_t>(i)].Duration;
-    }
-    S.EnergySum = e;
-    S.TimeSum = t;
-  }
+  S.EnergyUnits += EnergyUnits(Energy);
+  S.TimeUnits += TimeUnits(Duration);
+  const std::int64_t window = WindowTimeUnits(iLEQ_WINDOW_SEC);
+  while (S.TimeUnits > window && S.Count > 0) drop();
   PublishSlidingSums();
 }
 

@@ -36,13 +36,22 @@ struct TLeqSlice {
   float Duration = 0;  // s
 };
 
+// Fixed-point energy of the sliding ring: units of 2^-90 full scale^2 * s.
+__extension__ typedef __int128 TLeqEnergyUnits;
+
 // Ring of the sliding Leq. The storage is allocated on the user-interface thread (see
 // TRTAEngineIEC1::SetLeqWindowSec); Capacity is the part of it in use since the ring was last emptied.
+// The sums of the slices in the ring are kept in fixed point (energy in units of 2^-90 full scale^2 * s,
+// time in units of 2^-32 s), so that a slice added and later taken away again leaves exactly nothing
+// behind: the sums never drift and never need to be counted up afresh.
 struct TLeqState {
   std::vector<TLeqSlice> Buffer;
   int Head = 0, Tail = 0, Count = 0;
   int Capacity = 0;     // 0: empty, fixed at the next push
-  double EnergySum = 0, TimeSum = 0;
+  TLeqEnergyUnits EnergyUnits = 0;
+  std::int64_t TimeUnits = 0;
+  double EnergySum() const;  // full scale^2 * s
+  double TimeSum() const;    // s
 };
 
 // Level engine of the real-time analyzer for one channel: a bank of fractional-octave band filters

@@ -292,8 +292,8 @@ TEST(RTAEngine, SlidingLeqRingAndWindow) {
   // After 12 s of a quieter signal the window holds only that: the 468 blocks that fit in 10 s.
   FeedSine(e, 1000, 0.05, 563 * kBlock / kFs, done);
   const TLeqState& s = e.SlidingLeqState();
-  EXPECT_LE(s.TimeSum, 10.0);
-  EXPECT_GT(s.TimeSum, 10.0 - 2.0 * kBlock / kFs);
+  EXPECT_LE(s.TimeSum(), 10.0);
+  EXPECT_GT(s.TimeSum(), 10.0 - 2.0 * kBlock / kFs);
   EXPECT_EQ(s.Count, 468);
   EXPECT_NEAR(Readout(e, exLeqSliding), 20 * std::log10(0.05) - 3.0103, 0.01);
   // Resetting empties the ring; reading then gives the previous result.
@@ -313,6 +313,20 @@ TEST(RTAEngine, SlidingLeqAfterALoudPassageSeesTheQuietSignal) {
   EXPECT_NEAR(Readout(e, exLeqSliding), -100.0 - 3.0103, 0.05);
 }
 
+// The same at the moment the loud passage has just left a long ring of short slices: the sums are
+// exact at every block, not only after an occasional recount (a quiet level 160 dB below a passage
+// that 7500 slices were added and taken away from).
+TEST(RTAEngine, SlidingLeqIsExactTheMomentALoudPassageHasLeft) {
+  constexpr int block = 64;
+  TRTAEngineIEC1 e(kFs, 1);
+  e.SetLeqWindowSec(10);
+  e.SetWeigthing(fwZ, block);
+  const long loud = FeedSine(e, 1000, 1.0, 7500 * block / kFs, 0, block);
+  FeedSine(e, 1000, 1e-8, 7505 * block / kFs, loud, block);
+  EXPECT_EQ(e.SlidingLeqState().Count, 7500);
+  EXPECT_NEAR(Readout(e, exLeqSliding), -160.0 - 3.0103, 0.01);
+}
+
 // Slices shorter than a block: the ring drops its oldest slice instead of overrunning.
 TEST(RTAEngine, SlidingRingNeverOverruns) {
   TRTAEngineIEC1 e(kFs, 1);
@@ -324,7 +338,7 @@ TEST(RTAEngine, SlidingRingNeverOverruns) {
   const TLeqState& s = e.SlidingLeqState();
   EXPECT_EQ(s.Capacity, 20);
   EXPECT_EQ(s.Count, 20);
-  EXPECT_NEAR(s.TimeSum, 20 * 100 / kFs, 1e-6);
+  EXPECT_NEAR(s.TimeSum(), 20 * 100 / kFs, 1e-6);
   EXPECT_NEAR(Readout(e, exLeqSliding), 20 * std::log10(0.5), 1e-3);
 }
 
