@@ -354,10 +354,15 @@ void TRTAEngineIEC1::ProcessBlock(std::span<const float> InSamples, int& iIgnore
   const bool weighted = Weighting() != fwZ;
 
   float chunk[kChunk];
+  std::uint64_t unusable = 0;
   for (int start = 0; start < n; start += kChunk) {
     const int m = std::min(kChunk, n - start);
     for (int i = 0; i < m; ++i) {
       float x = InSamples[static_cast<std::size_t>(start + i)];
+      if (!(std::fabs(x) <= LargestUsableSample)) {  // also NaN
+        x = 0.0f;
+        ++unusable;
+      }
       if (weighted) x = AC_Filter.ProcessSample(x);
       const float p = static_cast<float>(static_cast<double>(x) * x);
       sumSquares += p;
@@ -368,6 +373,7 @@ void TRTAEngineIEC1::ProcessBlock(std::span<const float> InSamples, int& iIgnore
     FBank->FlushChunkLeq(dt);
   }
 
+  if (unusable > 0) FUnusableSamples.fetch_add(unusable, std::memory_order_relaxed);
   const int blockLen = ASIOInSamples();
   if (blockLen > 0) {
     SlidingLeq_PushLeqSlice(FBroadbandLeq, static_cast<float>(E), D, LeqWindowSec());
@@ -579,6 +585,7 @@ bool TRTAEngineIEC1::GetWeightingValue(TRTAExport ExRTAData, float SPLOffset, fl
 
 void TRTAEngineIEC1::Reset() {
   FTotalTime = 0;
+  FUnusableSamples.store(0, std::memory_order_relaxed);
   FBank->ClearStates();
   FPeakdBFS.store(-9999.0f, std::memory_order_relaxed);
   FRMSInterval.store(0, std::memory_order_relaxed);

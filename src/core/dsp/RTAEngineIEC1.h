@@ -87,7 +87,13 @@ public:
   // --- audio thread ---------------------------------------------------------------------------
   // Weights and filters one block. While iIgnore > 0 the band levels follow the squared output of
   // the block's last sample instead of being averaged; iIgnore is then decreased by one.
+  // An input sample that is not a finite number, or whose magnitude exceeds LargestUsableSample, is
+  // taken as 0 and counted (UnusableSamples): one bad sample from the interface costs that sample,
+  // not every level until the next reset.
   void ProcessBlock(std::span<const float> InSamples, int& iIgnore);
+  // 120 dB above full scale: no interface delivers it, and the squares of larger values overflow the
+  // single-precision band states.
+  static constexpr float LargestUsableSample = 1e6f;
   // Writes min(band count, sizes) elements: rounded centres and 10*log10(max(StateRMS, 1e-20)) dB.
   // Returns the number written.
   int GetBandData(std::span<float> CenterFreqs, std::span<float> RMSdB) const;
@@ -103,6 +109,8 @@ public:
   // The highest RMS level returned since the last reset; -9999 after a reset.
   float GetPeakdBFS() const { return FPeakdBFS.load(std::memory_order_relaxed); }
   float SlidingLeq_GetLeq_dB(float SPLOffset);
+  // Input samples taken as 0 since the last Reset because they were unusable (see ProcessBlock).
+  std::uint64_t UnusableSamples() const { return FUnusableSamples.load(std::memory_order_relaxed); }
 
   // --- settings -----------------------------------------------------------------------------
   void SetTimeWeight(TRTATimeWeight W) { FTimeWeight.store(W, std::memory_order_relaxed); }
@@ -192,6 +200,7 @@ private:
   // RMS interval: low 32 bits the float sum of squares, high 32 bits the sample count.
   std::atomic<std::uint64_t> FRMSInterval{0};
   std::atomic<int> FASIOInSamples{0};
+  std::atomic<std::uint64_t> FUnusableSamples{0};
   TAFilter AC_Filter;
   std::unique_ptr<TBankArrays> FBank;
   TBandKernel FFastBands = nullptr;

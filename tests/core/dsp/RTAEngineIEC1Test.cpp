@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -132,6 +133,53 @@ TEST(RTAEngine, ReadoutsRightAfterCreation) {
   EXPECT_EQ(e.Weighting(), fwZ);
   EXPECT_EQ(e.TimeWeight(), twImpulse);
   EXPECT_EQ(e.LeqWindowSec(), 600);
+}
+
+// A sample that is not a number (a float from another program on the audio server), an infinity, or a
+// value whose square no level can hold costs that one sample, counted, and not the measurement: the
+// engine reads exactly what an engine given 0 there reads.
+TEST(RTAEngine, UnusableInputSamplesCountAsZero) {
+  TRTAEngineIEC1 e(kFs, 3), twin(kFs, 3);
+  std::vector<float> x(kBlock), zeroed(kBlock);
+  for (int i = 0; i < kBlock; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * 1000 * i / kFs));
+  for (TRTAEngineIEC1* engine : {&e, &twin}) {
+    engine->SetWeigthing(fwA, kBlock);
+    engine->SetLeqWindowSec(1);
+  }
+  int ignore = 0;
+  for (int k = 0; k < 60; ++k) {
+    zeroed = x;
+    if (k == 10 || k == 40) {
+      for (std::size_t i : {std::size_t{3}, std::size_t{500}, std::size_t{1023}}) zeroed[i] = 0.0f;
+      std::vector<float> bad = x;
+      bad[3] = std::numeric_limits<float>::quiet_NaN();
+      bad[500] = k == 10 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      bad[1023] = k == 10 ? 1e30f : -3e7f;
+      e.ProcessBlock(bad, ignore);
+    } else {
+      e.ProcessBlock(x, ignore);
+    }
+    twin.ProcessBlock(zeroed, ignore);
+  }
+  EXPECT_EQ(e.UnusableSamples(), 6u);
+  EXPECT_EQ(twin.UnusableSamples(), 0u);
+  EXPECT_EQ(BandLevels(e), BandLevels(twin));
+  for (TRTAExport kind : {exRMS, exPeak, exLeq, exLeqSliding}) {
+    const float v = Readout(e, kind);
+    EXPECT_EQ(v, Readout(twin, kind)) << "kind " << kind;
+    // The broadband levels of the sine (the band sum behind exLeq depends on the band shapes).
+    if (kind != exLeq) {
+      EXPECT_NEAR(v, -3.0, 0.1) << "kind " << kind;
+    }
+  }
+  // Samples just inside the usable range are taken as they are.
+  std::vector<float> loud = x;
+  for (float& v : loud) v *= 9.9e5f;
+  e.ProcessBlock(loud, ignore);
+  EXPECT_EQ(e.UnusableSamples(), 6u);
+  EXPECT_NEAR(Readout(e, exRMS), 20 * std::log10(9.9e5) - 3.0, 0.1);
+  e.Reset();
+  EXPECT_EQ(e.UnusableSamples(), 0u);
 }
 
 // While iIgnore > 0 the band levels follow the last sample's squared output; iIgnore counts down.
