@@ -526,14 +526,22 @@ float TRTAEngineIEC1::SlidingLeq_GetLeq_dB(float SPLOffset) {
 // --- readouts -------------------------------------------------------------------------------------
 
 float TRTAEngineIEC1::GetRMSdBFS() {
+  // The peak word first: if it already shows a reset, the interval taken next began with that reset.
+  std::uint64_t peak = FPeakdBFS.load(std::memory_order_acquire);
   const std::uint64_t v = FRMSInterval.exchange(0, std::memory_order_acq_rel);
   const std::uint64_t count = v >> 32;
   if (count == 0) return -600.0f;
   const float r = static_cast<float>(std::sqrt(static_cast<double>(LowFloat(v)) / static_cast<double>(count)));
   const float L = static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(r), 1e-30)));
-  if (L > FPeakdBFS.load(std::memory_order_relaxed)) FPeakdBFS.store(L, std::memory_order_relaxed);
+  AfterRMSIntervalTaken();
+  // Fails only when a reset came in between: then the interval may hold samples from before it.
+  if (L > LowFloat(peak))
+    FPeakdBFS.compare_exchange_strong(peak, (peak & ~0xFFFFFFFFull) | PackFloats(L, 0.0f), std::memory_order_acq_rel,
+                                      std::memory_order_relaxed);
   return L;
 }
+
+float TRTAEngineIEC1::GetPeakdBFS() const { return LowFloat(FPeakdBFS.load(std::memory_order_acquire)); }
 
 float TRTAEngineIEC1::ReadLeq(float SPLOffset, std::span<const float> CorrDB, bool& ok) {
   // Take the published values first (a short window for a block to overlap), then work on the copy.
@@ -587,17 +595,21 @@ void TRTAEngineIEC1::Reset() {
   FTotalTime = 0;
   FUnusableSamples.store(0, std::memory_order_relaxed);
   FBank->ClearStates();
-  FPeakdBFS.store(-9999.0f, std::memory_order_relaxed);
-  FRMSInterval.store(0, std::memory_order_relaxed);
+  ResetRMSAndPeak();
   EmptyLeqRing();
   FFreqWeighting.store(fwZ, std::memory_order_relaxed);
   AC_Filter = TAFilter(FSampleRate, Filter_Z);
   PublishLeq();
 }
 
+void TRTAEngineIEC1::ResetRMSAndPeak() {
+  FRMSInterval.store(0, std::memory_order_release);
+  const std::uint64_t resets = (FPeakdBFS.load(std::memory_order_relaxed) >> 32) + 1;
+  FPeakdBFS.store((resets << 32) | PackFloats(-9999.0f, 0.0f), std::memory_order_release);
+}
+
 void TRTAEngineIEC1::ApplyResetLeqRMSPeak() {
-  FPeakdBFS.store(-9999.0f, std::memory_order_relaxed);
-  FRMSInterval.store(0, std::memory_order_relaxed);
+  ResetRMSAndPeak();
   EmptyLeqRing();
 }
 

@@ -65,6 +65,10 @@ struct TLeqState {
 //  - the RMS interval (sum of squares and sample count) is one 64-bit atomic: the block adds to it
 //    with compare-and-swap and the readout takes it with an exchange, so no sample is lost or
 //    counted twice between two readouts;
+//  - the peak shares one 64-bit atomic with a count of its resets. A reset (applied by the audio
+//    thread) empties the RMS interval first and then sets the peak and counts; the readout notes the
+//    word before it takes the interval and raises the peak only with a compare-and-swap against that
+//    word, so an RMS level taken from before a reset can never become the peak after it;
 //  - the band energies and the total time for exLeq are published in atomics at the end of each
 //    block; the sliding ring's two sums after each push, together in one atomic word, so that a
 //    sliding-Leq read never sees half a push (no separate slice-push flag is needed).
@@ -107,7 +111,7 @@ public:
   // RMS in dBFS of the samples since the previous call (which it starts anew); raises the peak.
   float GetRMSdBFS();
   // The highest RMS level returned since the last reset; -9999 after a reset.
-  float GetPeakdBFS() const { return FPeakdBFS.load(std::memory_order_relaxed); }
+  float GetPeakdBFS() const;
   float SlidingLeq_GetLeq_dB(float SPLOffset);
   // Input samples taken as 0 since the last Reset because they were unusable (see ProcessBlock).
   std::uint64_t UnusableSamples() const { return FUnusableSamples.load(std::memory_order_relaxed); }
@@ -172,6 +176,8 @@ protected:
   // Called by the exLeq readout between reading the published values and checking the sequence
   // counter again; does nothing here.
   virtual void AfterLeqSnapshotRead() {}
+  // Called by the RMS readout between taking the RMS interval and raising the peak; does nothing here.
+  virtual void AfterRMSIntervalTaken() {}
 
 private:
   using TBandKernel = void (*)(TBankArrays&, const float*, int, float, bool);
@@ -185,6 +191,7 @@ private:
   void AddToRMSInterval(double SumSquares, std::uint32_t Samples);
   void ApplyWeigthing(TFreqWeighting weighting, int iASIOBlockSize);
   void ApplyResetLeqRMSPeak();
+  void ResetRMSAndPeak();
   float ReadLeq(float SPLOffset, std::span<const float> CorrDB, bool& ok);
 
   const float FSampleRate;
@@ -196,7 +203,8 @@ private:
 
   std::atomic<TFreqWeighting> FFreqWeighting{fwZ};
   std::atomic<TRTATimeWeight> FTimeWeight{twImpulse};
-  std::atomic<float> FPeakdBFS{-9999.0f};
+  // The peak (low 32 bits, a float) and the number of its resets (high 32 bits).
+  std::atomic<std::uint64_t> FPeakdBFS{0};
   // RMS interval: low 32 bits the float sum of squares, high 32 bits the sample count.
   std::atomic<std::uint64_t> FRMSInterval{0};
   std::atomic<int> FASIOInSamples{0};

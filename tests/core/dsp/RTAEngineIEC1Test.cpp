@@ -398,8 +398,18 @@ public:
   using TRTAEngineIEC1::BeginBlock;
   using TRTAEngineIEC1::EndBlock;
   int BlocksDuringLeqRead = 0;
+  // Blocks of silence the audio thread runs, after a reset of Leq, RMS and peak was asked for, while an
+  // RMS readout is between taking the RMS interval and raising the peak.
+  int ResetBlocksDuringRMSRead = 0;
 
 protected:
+  void AfterRMSIntervalTaken() override {
+    if (ResetBlocksDuringRMSRead == 0) return;
+    RequestResetLeqRMSPeak();
+    std::vector<float> silence(kBlock, 0.0f);
+    int ignore = 0;
+    for (int k = 0; k < ResetBlocksDuringRMSRead; ++k) ProcessBlock(silence, ignore);
+  }
   void AfterLeqSnapshotRead() override {
     // A whole block slips in between reading the published values and checking them.
     for (int k = 0; k < BlocksDuringLeqRead; ++k) {
@@ -430,6 +440,20 @@ TEST(RTAEngine, ReadoutsAreRefusedWhileABlockRuns) {
   EXPECT_EQ(v, 42.0f);
   e.BlocksDuringLeqRead = 0;
   EXPECT_TRUE(e.GetWeightingValue(exLeq, 0, v));
+}
+
+// A reset that the audio thread applies while a readout is under way wipes what that readout took
+// from before it: the peak never keeps a level from before the reset.
+TEST(RTAEngine, PeakKeepsNothingFromBeforeAResetThatOverlapsTheReadout) {
+  TProbeEngine e(kFs, 3);
+  e.SetWeigthing(fwZ, kBlock);
+  FeedSine(e, 1000, 1.0, 0.5);
+  e.ResetBlocksDuringRMSRead = 1;
+  EXPECT_NEAR(Readout(e, exRMS), -3.0103, 0.01);  // the level of the samples before the reset
+  e.ResetBlocksDuringRMSRead = 0;
+  EXPECT_FLOAT_EQ(Readout(e, exPeak), -9999.0f);
+  EXPECT_FLOAT_EQ(Readout(e, exRMS), -600.0f);  // the silent block after the reset
+  EXPECT_FLOAT_EQ(Readout(e, exPeak), -600.0f);
 }
 
 // Settings asked for while the stream runs take effect at the start of the next block.
