@@ -118,10 +118,12 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
   for (std::size_t k = 0; k < static_cast<std::size_t>(FChannelCountIn); ++k) {
     InputPeaks[k].store(peaks[k], std::memory_order_relaxed);
   }
-  // 9. Every output carries channel 0's samples (s > 0) or silence.
+  // 9. Every output carries channel 0's samples (s > 0) or silence. The pre-roll block before the room
+  // sweep (s = 4) generates nothing; it is silent rather than a repeat of whatever the generator block
+  // held last.
   if (!OutBuffer.empty()) {
     float* out0 = OutBuffer[0];
-    if (s > 0) {
+    if (s > 0 && s != 4) {
       const float amp = dbAmpPink.load(std::memory_order_relaxed);
       for (std::size_t j = 0; j < n; ++j) out0[j] = gen[j] * amp;
     } else {

@@ -24,8 +24,9 @@ class TASIOHost;
 // the user interface about events only through Messages (0x464 ... 0x467).
 //
 // Signal states (the atomic given at construction, normally IniData.Pnoise_Testsignal): 0 off,
-// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (pre-roll block), 5 generator sweep,
-// -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10 counts as -99).
+// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (one silent pre-roll block),
+// 5 generator sweep, -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10
+// counts as -99).
 //
 // Threads and ownership. The main window owns one dispatcher. Everything the callback touches is
 // allocated by the user-interface thread while the stream is stopped: CreateEngines, PrepareBuffers,

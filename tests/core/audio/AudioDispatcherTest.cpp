@@ -131,6 +131,25 @@ TEST_F(Dispatcher, RoomMeasurementRecordsPreRollSweepAndTail) {
   EXPECT_EQ(D.SweepRecorder->WriteIndex(), 48000);
 }
 
+// The pre-roll block before the room sweep is silent, whatever the generator played last (pink noise at
+// the sweep's level here).
+TEST_F(Dispatcher, PreRollBlockBeforeTheRoomSweepIsSilent) {
+  Prepare(1024);
+  D.dbAmpPink = 0.5f;
+  Signal = 1;
+  Run();
+  ASSERT_NE(Out[0][100], 0.0f);
+  D.RT->LoadSweep(D.RT->GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f));
+  D.RT->StartSweep();
+  D.SweepRecorder = std::make_unique<TSweepRecorder>(48000);
+  Signal = 4;
+  Run();
+  EXPECT_EQ(Signal.load(), 3);
+  for (const auto& c : Out) {
+    for (float x : c) ASSERT_EQ(x, 0.0f);
+  }
+}
+
 // A recorder with little room left after the sweep still gets the minimum tail of 8192 samples' worth of
 // blocks before the recording is reported complete.
 TEST_F(Dispatcher, RoomTailLastsAtLeast8192Samples) {
