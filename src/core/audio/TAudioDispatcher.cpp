@@ -79,7 +79,7 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
   // written back at the end, unless the user interface has changed the state meanwhile.
   const std::int32_t s = Pnoise_Testsignal.load(std::memory_order_acquire);
   std::int32_t state = s;
-  std::uint32_t post[4];
+  std::uint32_t post[2];
   int posts = 0;
 
   // 1. Measured channel and its input.
@@ -154,8 +154,17 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     state = -1;
     post[posts++] = WM_GENERATOR_SWEEP_ENDED;
   }
-  // 12. Room level meter.
-  if (s == 3 || s == 4) post[posts++] = WM_ROOM_LEVEL_METER;
+  // 12. Room level meter: the block's peak joins the extremes the meter takes, and one message waits.
+  const bool levelMeter = s == 3 || s == 4;
+  if (levelMeter) {
+    const float p = peaks[i];
+    float low = FRoomPeakLow.load(std::memory_order_relaxed);
+    while (p < low && !FRoomPeakLow.compare_exchange_weak(low, p, std::memory_order_relaxed)) {
+    }
+    float high = FRoomPeakHigh.load(std::memory_order_relaxed);
+    while (p > high && !FRoomPeakHigh.compare_exchange_weak(high, p, std::memory_order_relaxed)) {
+    }
+  }
 
   TailBlocks.store(tail, std::memory_order_relaxed);
   if (state != s) {
@@ -163,6 +172,7 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     Pnoise_Testsignal.compare_exchange_strong(expected, state, std::memory_order_acq_rel);
   }
   for (int p = 0; p < posts; ++p) Messages.Post(post[p]);
+  if (levelMeter) Messages.PostCoalesced(WM_ROOM_LEVEL_METER);
 
   // 13. The measured channel's engine; it lowers the skip count by one while it is positive.
   TRTAEngineIEC1* engine = RTAEngineIEC1[m].get();
@@ -178,6 +188,17 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     Messages.Post(WM_BANDLEVELS_READY, static_cast<std::int32_t>(m));
   }
   SkipBlocks.store(skip, std::memory_order_relaxed);
+}
+
+bool TAudioDispatcher::TakeRoomLevelPeaks(float& Lowest, float& Highest) {
+  const float low = FRoomPeakLow.exchange(std::numeric_limits<float>::infinity(), std::memory_order_relaxed);
+  const float high = FRoomPeakHigh.exchange(-1.0f, std::memory_order_relaxed);
+  // A block that came between the two exchanges may have reached only one of them.
+  const bool haveLow = low != std::numeric_limits<float>::infinity(), haveHigh = high >= 0.0f;
+  if (!haveLow && !haveHigh) return false;
+  Lowest = haveLow ? low : high;
+  Highest = haveHigh ? high : low;
+  return true;
 }
 
 std::int32_t TAudioDispatcher::RoomTailBlocks(int Frames) const {

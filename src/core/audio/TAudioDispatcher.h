@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -42,7 +43,8 @@ class TASIOHost;
 //  - settings of the engines (weighting, reset, time weighting) go through the engines' own requests,
 //    which the engine applies at the start of its next block; the measured channel and the input
 //    assignment are atomics read once per block. RequestMeasuredChannel etc. wrap this;
-//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts.
+//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts. The
+//    per-block level message 0x467 is posted coalesced, so it never fills the queue.
 class TAudioDispatcher {
 public:
   static constexpr int MaxInputs = 10;  // inputs read from the interface
@@ -98,6 +100,12 @@ public:
   TASIOGeneratorTone FSine;
   TAudioMessageQueue Messages;
 
+  // The lowest and highest block peak of the measured input over the room-sweep blocks (states 3 and 4)
+  // since the previous call; false when no such block came. The room level meter takes them on 0x467,
+  // which the callback posts coalesced (one unread at a time): the level range is then that of every
+  // block recorded, however many blocks one message stands for.
+  bool TakeRoomLevelPeaks(float& Lowest, float& Highest);
+
   // Blocks handled since creation, and blocks that could not be handled because the interface
   // delivered more samples than the buffers were prepared for (the outputs stay silent then).
   std::uint64_t BlockCount() const { return FBlockCount.load(std::memory_order_relaxed); }
@@ -112,6 +120,8 @@ private:
 
   int FBufferSize = 0;
   int FChannelCountIn = 0;
+  std::atomic<float> FRoomPeakLow{std::numeric_limits<float>::infinity()};
+  std::atomic<float> FRoomPeakHigh{-1.0f};
   std::atomic<std::uint64_t> FBlockCount{0};
   std::atomic<std::uint64_t> FOversized{0};
 };
