@@ -3,6 +3,7 @@
 #include "audio/TASIOHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 TAudioDispatcher::TAudioDispatcher(std::atomic<std::int32_t>& SignalState, float SampleRate)
@@ -63,8 +64,29 @@ void TAudioDispatcher::SetTimeWeight(TRTATimeWeight TimeWeight) {
   }
 }
 
+namespace {
+
+// Times the block handler from its entry to its return, whichever way it returns.
+class TTimedBlock {
+public:
+  explicit TTimedBlock(TCallbackTimeHistogram& Histogram) : FHistogram(Histogram) {}
+  ~TTimedBlock() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FStart);
+    FHistogram.Record(static_cast<std::uint64_t>(std::max<std::int64_t>(ns.count(), 0)));
+  }
+  TTimedBlock(const TTimedBlock&) = delete;
+  TTimedBlock& operator=(const TTimedBlock&) = delete;
+
+private:
+  TCallbackTimeHistogram& FHistogram;
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
 void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBuffer,
                                               std::span<float* const> OutBuffer, int Frames) {
+  const TTimedBlock timed(CallbackTime);
   FBlockCount.fetch_add(1, std::memory_order_relaxed);
   if (Frames <= 0) return;
   const std::size_t n = static_cast<std::size_t>(Frames);

@@ -2,6 +2,7 @@
 
 #include "audio/TASIOGeneratorTone.h"
 #include "audio/TAudioMessageQueue.h"
+#include "audio/TCallbackTimeHistogram.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
 #include "room/TSweepRecorder.h"
@@ -99,6 +100,8 @@ public:
   TPinkNoiseGeneratorA pinknoiseA{-1.0};
   TASIOGeneratorTone FSine;
   TAudioMessageQueue Messages;
+  // How long AsioHostBufferSwitch32 takes, measured inside it from entry to return, every block.
+  TCallbackTimeHistogram CallbackTime;
 
   // The lowest and highest block peak of the measured input over the room-sweep blocks (states 3 and 4)
   // since the previous call; false when no such block came. The room level meter takes them on 0x467,
