@@ -365,7 +365,7 @@ const TCliCommand reg([](CLI::App& app) {
   o->SecondsOpt = cmd->add_option("--seconds", o->Seconds, "How long to measure the interface")
                       ->check(NumberIn(0.1, 86400.0));
   cmd->add_option("--octave", o->Octave, "Bands per octave: 1, 3, 6, 9 or 12 (default 3)")
-      ->check(CLI::IsMember({1, 3, 6, 9, 12}));
+      ->check(WholeNumberOneOf({1, 3, 6, 9, 12}));
   cmd->add_option("--weighting", o->Weighting, "Frequency weighting Z, A or C (default Z)")
       ->check(CLI::IsMember({"Z", "A", "C"}));
   cmd->add_option("--speed", o->Speed, "Time weighting: impulse, fast, slow, smooth100, smooth20 (default fast)")
