@@ -6,6 +6,9 @@
 int main(int argc, char** argv) {
   CLI::App app{"Vemra command line: acoustic measurement without the window program"};
   app.set_version_flag("--version", "vemra-cli " + GetVersionText(), "Print the version and exit");
+  app.require_subcommand(1);
+  for (const auto& setup : TCliCommand::All()) setup(app);
+  // Set after the commands are added, so that it closes the top-level help only.
   app.footer(
       "\nExit status:\n"
       "  0                           Success\n"
@@ -17,8 +20,6 @@ int main(int argc, char** argv) {
       "  VEMRA_VIRTUAL_ROOM          The simulated room of the \"Virtual interface\", e.g. \"rt60=1.2;noise=-70\"\n"
       "\n"
       "Every command has --help.");
-  app.require_subcommand(1);
-  for (const auto& setup : TCliCommand::All()) setup(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
