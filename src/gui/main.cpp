@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
 #include <QThread>
 
 #include <iostream>
@@ -22,6 +23,9 @@ int main(int argc, char* argv[])
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vemra");
   QApplication::setOrganizationName("Vemra");
+  // Desktops find the menu entry and icon of an installed Vemra through these.
+  QGuiApplication::setDesktopFileName("vemra");
+  QApplication::setWindowIcon(QIcon::fromTheme("vemra"));
 
   TTSplashScreenForm splash;
   splash.lbInfo->setText("Please wait...");
