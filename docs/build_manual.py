@@ -6,8 +6,8 @@
 Each language folder holds index.md, whose links to other .md files give the chapters and their order.
 Every page becomes <out>/<language>/<name>.html with the shared style sheet, a line to the contents and
 to the previous and next chapter; docs/images/ is copied to <out>/images/. Links between chapters are
-written as .md (so the Markdown reads on its own as well) and become .html. A link to a chapter or an
-image that does not exist stops the build.
+written as .md (so the Markdown reads on its own as well) and become .html. A link to a chapter, an
+image or a heading that does not exist stops the build.
 """
 
 import argparse
@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 from pathlib import Path
+from urllib.parse import unquote
 
 LANGUAGES = {
     "en": {"manual": "Vemra manual", "contents": "Contents", "previous": "Previous", "next": "Next"},
@@ -87,10 +88,15 @@ def build_language(cmark, source, out, lang, version):
         if md not in pages:
             fail(f"{folder / md} is not linked from index.md")
     (out / lang).mkdir(parents=True)
+    anchors = {}  # page -> the ids of its headings
+    links = []  # (page, target page, anchor)
     for i, md in enumerate(pages):
         body = to_html(cmark, folder / md)
         check_links(folder / md, body, folder, chapters)
         body = re.sub(r'href="([^"#:]+)\.md(#[^"]*)?"', r'href="\1.html\2"', body)
+        anchors[md] = set(re.findall(r'<h[1-4] id="([^"]+)"', body))
+        for target, anchor in re.findall(r'href="([^"#:]*)#([^"]+)"', body):
+            links.append((md, target[:-5] + ".md" if target else md, unquote(anchor)))
         title = re.search(r"<h1[^>]*>(.*?)</h1>", body)
         if not title:
             fail(f"{folder / md} has no title (a first-level heading)")
@@ -102,6 +108,9 @@ def build_language(cmark, source, out, lang, version):
         text = PAGE.format(lang=lang, title=re.sub(r"<[^>]+>", "", title[1]), manual=words["manual"],
                            nav=" · ".join(nav), body=body, version=html.escape(version))
         (out / lang / (md[:-3] + ".html")).write_text(text, encoding="utf-8")
+    for page, target, anchor in links:
+        if anchor not in anchors.get(target, set()):
+            fail(f"{folder / page}: link to {target}#{anchor}, a heading that is not there")
 
 
 def main():
