@@ -93,4 +93,9 @@ static void BM_RTAEngineWorstBlock(benchmark::State& state) {
   state.counters["mean_block_us"] = total / (static_cast<double>(blocks) * static_cast<double>(state.iterations()));
   state.counters["period_us"] = 1e6 * kBlock / kRate;
 }
-BENCHMARK(BM_RTAEngineWorstBlock)->ArgName("window_s")->Arg(600)->Arg(3600)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RTAEngineWorstBlock)
+    ->ArgName("window_s")
+    ->Arg(600)
+    ->Arg(3600)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

@@ -92,7 +92,8 @@ inline CLI::Validator WholeNumberOneOf(std::vector<long long> Allowed) {
   return CLI::Validator(
       [Allowed, list](std::string& Text) -> std::string {
         long long v = 0;
-        if (CLI::detail::lexical_cast(Text, v) && std::find(Allowed.begin(), Allowed.end(), v) != Allowed.end()) return {};
+        const bool whole = CLI::detail::lexical_cast(Text, v);
+        if (whole && std::find(Allowed.begin(), Allowed.end(), v) != Allowed.end()) return {};
         return Text + " is not one of " + list;
       },
       "one of " + list);

@@ -171,7 +171,9 @@ const TRoomSubcommand reg([](CLI::App& room) {
   cmd->add_option("--input", o->Input, "Input of the microphone, from 1")
       ->capture_default_str()
       ->check(WholeNumberIn(1, TAudioDispatcher::MaxInputs));
-  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")->capture_default_str()->check(WholeNumberIn(-30, 0));
+  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")
+      ->capture_default_str()
+      ->check(WholeNumberIn(-30, 0));
   cmd->add_option("--positions", o->Positions, "Measurements in a row (microphone positions)")
       ->capture_default_str()
       ->check(WholeNumberIn(1, 100));

@@ -33,7 +33,8 @@ protected:
     std::ofstream(Dir / "empty.txt");
     std::ofstream(Dir / "text.wav") << "this is not a sound file\n";
     std::vector<float> sine(9600);
-    for (std::size_t i = 0; i < sine.size(); ++i) sine[i] = static_cast<float>(0.5 * std::sin(0.1 * static_cast<double>(i)));
+    for (std::size_t i = 0; i < sine.size(); ++i)
+      sine[i] = static_cast<float>(0.5 * std::sin(0.1 * static_cast<double>(i)));
     TSoundFile::WriteMonoFloatWav(Dir / "rate44.wav", sine, 44100);
     TSoundFile::WriteMonoFloatWav(Dir / "sine.wav", sine, 48000);
     TSoundFile::WriteMonoFloatWav(Dir / "silent.wav", std::vector<float>(9600, 0.0f), 48000);

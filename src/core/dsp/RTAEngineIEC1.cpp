@@ -450,7 +450,8 @@ std::int64_t WindowTimeUnits(int WindowSec) {
 
 }  // namespace
 
-static_assert(TRTAEngineIEC1::MaxLeqRingSlices <= (1 << 24), "the fixed-point sums of the ring need 2^24 slices at most");
+static_assert(TRTAEngineIEC1::MaxLeqRingSlices <= (1 << 24),
+              "the fixed-point sums of the ring hold 2^24 slices at most");
 
 double TLeqState::EnergySum() const { return std::ldexp(static_cast<double>(EnergyUnits), -kEnergyFractionBits); }
 

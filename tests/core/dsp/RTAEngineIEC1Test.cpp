@@ -141,7 +141,8 @@ TEST(RTAEngine, ReadoutsRightAfterCreation) {
 TEST(RTAEngine, UnusableInputSamplesCountAsZero) {
   TRTAEngineIEC1 e(kFs, 3), twin(kFs, 3);
   std::vector<float> x(kBlock), zeroed(kBlock);
-  for (int i = 0; i < kBlock; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * 1000 * i / kFs));
+  for (int i = 0; i < kBlock; ++i)
+    x[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * 1000 * i / kFs));
   for (TRTAEngineIEC1* engine : {&e, &twin}) {
     engine->SetWeigthing(fwA, kBlock);
     engine->SetLeqWindowSec(1);
