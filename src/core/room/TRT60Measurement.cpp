@@ -40,6 +40,8 @@ void TRT60Measurement::Start(int SweepLevelDb) {
   FD.SkipBlocks.store(0, std::memory_order_relaxed);
   FD.BandDataRequested.store(true, std::memory_order_release);
   FD.Messages.Clear();
+  float lowest = 0.0f, highest = 0.0f;
+  FD.TakeRoomLevelPeaks(lowest, highest);  // left from a measurement that was stopped
   FD.Pnoise_Testsignal.store(4, std::memory_order_release);
   try {
     FHost.SetActive(true);
@@ -69,7 +71,12 @@ void TRT60Measurement::HandleMessage(const TAudioMessage& Message) {
 }
 
 int TRT60Measurement::HandleLevelMeter() {
-  FLastLevel = FModel.RT60LevelMeter(FD.InputPeaks[static_cast<std::size_t>(FInput)].load(std::memory_order_relaxed));
+  // Every block recorded since the last message counts, also those whose messages were coalesced.
+  float lowest = 0.0f, highest = 0.0f;
+  if (FD.TakeRoomLevelPeaks(lowest, highest)) {
+    FModel.RT60LevelMeter(lowest);
+    FLastLevel = FModel.RT60LevelMeter(highest);
+  }
   return FLastLevel;
 }
 
