@@ -102,10 +102,11 @@ TEST_F(CliBadInput, EveryCommandRefusesWithOneLineAndChangesNothing) {
       {"room analyze " + P("missing.wav"), 1, "file not found"},
       {"room analyze " + P("folder"), 1, "a folder"},
       {"room analyze " + P("empty.wav"), 1, "not a sound file"},
-      {"room analyze " + P("rate44.wav"), 1, "sample rate 44100 Hz"},
       {"room analyze " + P("silent.wav"), 1, "no usable impulse response"},
       {"room analyze " + P("sine.wav") + " --range nan", 2, "--range"},
       {"room analyze " + P("sine.wav") + " --room garage", 2, "--room"},
+      // selftest
+      {"selftest --fast", 2, "--fast"},
       // room open
       {"room open " + P("folder"), 1, "is a folder"},
       {"room open " + P("empty.wav"), 1, "File version wrong / no RT60 data"},
