@@ -9,6 +9,7 @@
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
 #include "widgets/MessageService.h"
+#include "widgets/TSelfTestDialog.h"
 #include "widgets/VisualStyle.h"
 #include "widgets/WindowLanguage.h"
 
@@ -696,6 +697,8 @@ void TFMAnalyzer::BuildMenus()
   TWindowLanguage::SetTag(help, 135);
   connect(addTagged(help, "Help (Web)", "Help2", 136), &QAction::triggered, this, &TFMAnalyzer::Help2Click);
   connect(addTagged(help, "Info", "Info1", 137), &QAction::triggered, this, &TFMAnalyzer::Info1Click);
+  connect(addTagged(help, "Self-test...", "SelfTest1", 0), &QAction::triggered, this,
+          [this] { TSelfTestDialog(this).exec(); });
 
   // Chart popup.
   ChartPopup = new QMenu(this);
