@@ -1,12 +1,10 @@
 #include "room/TSelfTest.h"
 
 #include "dsp/IecClass1Limits.h"
+#include "dsp/PeriodicPinkNoise.h"
 #include "dsp/RTAEngineIEC1.h"
-#include "dsp/TFftwPlanLock.h"
 #include "dsp/audio_filter.h"
 #include "room/uRT60Complete.h"
-
-#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -140,67 +138,35 @@ TSelfTestCheck MaskCheck(int N) {
   return r;
 }
 
-// Periodic pink noise: lines every fs/P Hz of power c/f (random phases), so that every band holds exactly
-// c ln(f2/f1).
-struct TPinkPeriod {
-  static constexpr int P = 1 << 19;
-  std::vector<float> x;
-  double c = 0;
-  TPinkPeriod() : x(P) {
-    fftwf_complex* spec = fftwf_alloc_complex(P / 2 + 1);
-    float* out = fftwf_alloc_real(P);
-    fftwf_plan plan;
-    {
-      const TFftwPlanLock lock;
-      plan = fftwf_plan_dft_c2r_1d(P, spec, out, FFTW_ESTIMATE);
-    }
-    TNoise phase;
-    const double amp = 1e-2;  // amplitude of line 1; line k: amp / sqrt(k)
-    for (int k = 0; k <= P / 2; ++k) {
-      const double a = (k == 0 || k == P / 2) ? 0.0 : amp / std::sqrt(k) / 2;
-      const double p = 2 * kPi * (phase.Next() + 0.5);
-      spec[k][0] = static_cast<float>(a * std::cos(p));
-      spec[k][1] = static_cast<float>(a * std::sin(p));
-    }
-    fftwf_execute(plan);
-    std::copy(out, out + P, x.begin());
-    {
-      const TFftwPlanLock lock;
-      fftwf_destroy_plan(plan);
-    }
-    fftwf_free(spec);
-    fftwf_free(out);
-    c = amp * amp / 2;
-  }
-};
+constexpr int kPinkPeriod = 1 << 19;
 
-TSelfTestCheck PinkCheck(int N, const TPinkPeriod& pink) {
+TSelfTestCheck PinkCheck(int N, const TPeriodicPinkNoise& pink) {
   constexpr double kLimit = 0.3;
   constexpr int kBlock = 1024;
   TRTAEngineIEC1 e(static_cast<float>(kFs), N);
   e.SetWeigthing(fwZ, kBlock);
   int ignore = 0;
   const auto period = [&] {
-    for (int i = 0; i < TPinkPeriod::P; i += kBlock)
-      e.ProcessBlock(std::span<const float>(pink.x).subspan(static_cast<std::size_t>(i), kBlock), ignore);
+    for (int i = 0; i < kPinkPeriod; i += kBlock)
+      e.ProcessBlock(std::span<const float>(pink.Samples).subspan(static_cast<std::size_t>(i), kBlock), ignore);
   };
   period();  // settling
   std::vector<double> before(static_cast<std::size_t>(e.BandCount()));
   for (int i = 0; i < e.BandCount(); ++i) before[static_cast<std::size_t>(i)] = e.GetBand(i).StateLeq;
   period();
-  const double T = TPinkPeriod::P / kFs, half = std::pow(2.0, 0.5 / N);
+  const double T = kPinkPeriod / kFs, half = std::pow(2.0, 0.5 / N);
   TWorst worst;
   double sum = 0;
   for (int i = 0; i < e.BandCount(); ++i) {
     const double fc = e.GetBand(i).ExactCenter;
     const double got = (e.GetBand(i).StateLeq - before[static_cast<std::size_t>(i)]) / T;
     sum += got;
-    const double err = 10 * std::log10(got / (pink.c * std::log(std::min(fc * half, kFs / 2) / (fc / half))));
+    const double err = 10 * std::log10(got / (pink.Density * std::log(std::min(fc * half, kFs / 2) / (fc / half))));
     worst.Take(kLimit - std::fabs(err), Format("band %s: %+.3f dB", Hz(fc).c_str(), err));
   }
   const double lowest = e.GetBand(0).ExactCenter / half;
   const double highest = std::min(e.GetBand(e.BandCount() - 1).ExactCenter * half, kFs / 2);
-  const double sumErr = 10 * std::log10(sum / (pink.c * std::log(highest / lowest)));
+  const double sumErr = 10 * std::log10(sum / (pink.Density * std::log(highest / lowest)));
   worst.Take(kLimit - std::fabs(sumErr), Format("band sum: %+.3f dB", sumErr));
   TSelfTestCheck r = worst.Result(Fraction(N) + " octave bank: pink noise per band and band sum within 0.3 dB", "dB");
   r.Detail += Format(" (band sum %+.3f dB)", sumErr);
@@ -328,10 +294,11 @@ TSelfTest::TSelfTest() {
                      }});
   for (const int N : {1, 3, 6, 9, 12})
     FChecks.push_back({Fraction(N) + " octave bank: relative attenuation, IEC 61260-1 class 1", [N] { return MaskCheck(N); }});
-  auto pink = std::make_shared<std::unique_ptr<TPinkPeriod>>();
+  auto pink = std::make_shared<std::unique_ptr<TPeriodicPinkNoise>>();
   for (const int N : {1, 3, 6, 9, 12})
     FChecks.push_back({Fraction(N) + " octave bank: pink noise per band and band sum within 0.3 dB", [N, pink] {
-                         if (!*pink) *pink = std::make_unique<TPinkPeriod>();
+                         if (!*pink)
+                           *pink = std::make_unique<TPeriodicPinkNoise>(TPeriodicPinkNoise::Make(kPinkPeriod, 1e-2, 5));
                          return PinkCheck(N, **pink);
                        }});
   FChecks.push_back({"Level linearity 0 ... -120 dBFS (1 kHz sine: band level and RMS) within 0.1 dB", [] {

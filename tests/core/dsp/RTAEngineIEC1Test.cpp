@@ -1,9 +1,7 @@
 #include "dsp/IecClass1Limits.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
-#include "dsp/TFftwPlanLock.h"
-
-#include <fftw3.h>
+#include "dsp/PeriodicPinkNoise.h"
 
 #include <gtest/gtest.h>
 
@@ -123,31 +121,9 @@ TEST(RTAEngine, BandFiltersMeetIec61260Class1) {
 // power between the lowest band's lower edge and the highest band's upper edge.
 TEST(RTAEngine, PinkNoiseReadsTheNominalBandPowerAndTheBandSumTheBroadbandPower) {
   constexpr int P = 1 << 19;
-  std::vector<float> x(P);
-  double c = 0;  // line power times line number: the power density is c / f
-  {
-    const TFftwPlanLock lock;
-    fftwf_complex* spec = fftwf_alloc_complex(P / 2 + 1);
-    float* out = fftwf_alloc_real(P);
-    std::mt19937 gen(5);
-    std::uniform_real_distribution<double> phase(0, 2 * kPi);
-    const double amp = 1e-2;  // amplitude of line 1 (each line k: amp / sqrt(k))
-    for (int k = 0; k <= P / 2; ++k) {
-      const double a = (k == 0 || k == P / 2) ? 0.0 : amp / std::sqrt(k) / 2;
-      const double p = phase(gen);
-      spec[k][0] = static_cast<float>(a * std::cos(p));
-      spec[k][1] = static_cast<float>(a * std::sin(p));
-    }
-    fftwf_plan plan = fftwf_plan_dft_c2r_1d(P, spec, out, FFTW_ESTIMATE);
-    fftwf_execute(plan);
-    fftwf_destroy_plan(plan);
-    std::copy(out, out + P, x.begin());
-    fftwf_free(spec);
-    fftwf_free(out);
-    c = amp * amp / 2;  // a line of amplitude A has power A^2 / 2
-  }
-  // Line k lies at k fs / P Hz with power c / k: a power density of c / f per Hz.
-  const auto bandPower = [&](double f1, double f2) { return c * std::log(f2 / f1); };
+  const TPeriodicPinkNoise pink = TPeriodicPinkNoise::Make(P, 1e-2, 5);
+  const std::vector<float>& x = pink.Samples;
+  const auto bandPower = [&](double f1, double f2) { return pink.Density * std::log(f2 / f1); };
   for (const int N : {1, 3, 6, 12}) {
     TRTAEngineIEC1 e(kFs, N);
     e.SetWeigthing(fwZ, kBlock);
