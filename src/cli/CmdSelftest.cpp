@@ -41,7 +41,8 @@ void Run(const TOptions& o) {
   } else if (failed == 0) {
     std::cout << "All " << results.size() << " checks passed.\n";
   }
-  if (failed > 0) throw TCliError(std::to_string(failed) + " of " + std::to_string(results.size()) + " self-test checks failed");
+  if (failed > 0)
+    throw TCliError(std::to_string(failed) + " of " + std::to_string(results.size()) + " self-test checks failed");
 }
 
 const TCliCommand reg([](CLI::App& app) {

@@ -70,6 +70,8 @@ std::vector<double> BandFilterBreakpoints(int BandsPerOctave) {
   return all;
 }
 
-double TWeightingTolerance::Exact() const { return 1000.0 * std::pow(10.0, std::round(10.0 * std::log10(Nominal / 1000.0)) / 10.0); }
+double TWeightingTolerance::Exact() const {
+  return 1000.0 * std::pow(10.0, std::round(10.0 * std::log10(Nominal / 1000.0)) / 10.0);
+}
 
 std::span<const TWeightingTolerance> WeightingClass1Tolerances() { return kWeighting; }

@@ -124,8 +124,10 @@ std::int64_t TRT60Measurement::ExpectedSamples() const {
 
 std::optional<std::string> TRT60Measurement::ClippingMessage(const std::vector<float>& Recording) {
   constexpr float kFullScale = 0.999f;
-  const auto clipped = std::count_if(Recording.begin(), Recording.end(), [](float x) { return std::fabs(x) >= kFullScale; });
+  const auto clipped =
+      std::count_if(Recording.begin(), Recording.end(), [](float x) { return std::fabs(x) >= kFullScale; });
   if (clipped == 0) return std::nullopt;
-  return "The sweep recording is clipped: " + std::to_string(clipped) + (clipped == 1 ? " sample reaches" : " samples reach") +
+  return "The sweep recording is clipped: " + std::to_string(clipped) +
+         (clipped == 1 ? " sample reaches" : " samples reach") +
          " full scale. Lower the sweep level or the input gain and measure again.";
 }

@@ -33,7 +33,9 @@ std::string Format(const char* fmt, ...) {
   return buf;
 }
 
-std::string Hz(double f) { return f >= 1000 ? Format("%g kHz", std::round(f / 10) / 100) : Format("%g Hz", std::round(f * 10) / 10); }
+std::string Hz(double f) {
+  return f >= 1000 ? Format("%g kHz", std::round(f / 10) / 100) : Format("%g Hz", std::round(f * 10) / 10);
+}
 
 std::string Fraction(int N) { return N == 1 ? "1/1" : "1/" + std::to_string(N); }
 
@@ -83,10 +85,8 @@ double SineGain(TFiltertyp Type, double f, double& fExact) {
 }
 
 TSelfTestCheck WeightingCheck(TFiltertyp Type, const std::string& Name) {
-  const auto goal = [Type](double f) {
-    return Type == Filter_A ? TRTAEngineIEC1::AWeighting_dB(static_cast<float>(f)) - TRTAEngineIEC1::AWeighting_dB(1000)
-                            : TRTAEngineIEC1::CWeighting_dB(static_cast<float>(f)) - TRTAEngineIEC1::CWeighting_dB(1000);
-  };
+  const auto curve = Type == Filter_A ? &TRTAEngineIEC1::AWeighting_dB : &TRTAEngineIEC1::CWeighting_dB;
+  const auto goal = [curve](double f) { return curve(static_cast<float>(f)) - curve(1000); };
   double f1k = 0;
   const double ref = SineGain(Type, 1000, f1k);
   TWorst worst;
@@ -125,8 +125,9 @@ TSelfTestCheck MaskCheck(int N) {
       if (b.ExactCenter * w >= kFs / 2) continue;
       const double att = -10 * std::log10(BandPowerGain(b, b.ExactCenter * w) / ref);
       const TAttenuationLimits lim = BandFilterClass1Limits(w, N);
-      const std::string where = Format("band %s at f/fm = %.4f: %+.2f dB, limits %+.1f/%s dB", Hz(b.ExactCenter).c_str(),
-                                       w, att, lim.Min, std::isinf(lim.Max) ? "+inf" : Format("%+.1f", lim.Max).c_str());
+      const std::string max = std::isinf(lim.Max) ? "+inf" : Format("%+.1f", lim.Max);
+      const std::string where = Format("band %s at f/fm = %.4f: %+.2f dB, limits %+.1f/%s dB",
+                                       Hz(b.ExactCenter).c_str(), w, att, lim.Min, max.c_str());
       (std::fabs(att) < 0.1 ? top : skirts).Take(std::min(att - lim.Min, lim.Max - att), where);
     }
   }
@@ -201,7 +202,8 @@ TSelfTestCheck LinearityCheck() {
     const double bandLevel = 10 * std::log10((e.GetBand(band).StateLeq - leq0) / (24.0 * kBlock / kFs));
     const double rms = e.GetRMSdBFS();
     const double expected = L - 10 * std::log10(2.0);
-    worst.Take(kLimit - std::fabs(bandLevel - expected), Format("%d dBFS: 1 kHz band %+.3f dB", L, bandLevel - expected));
+    worst.Take(kLimit - std::fabs(bandLevel - expected),
+               Format("%d dBFS: 1 kHz band %+.3f dB", L, bandLevel - expected));
     worst.Take(kLimit - std::fabs(rms - expected), Format("%d dBFS: RMS %+.3f dB", L, rms - expected));
   }
   return worst.Result("Level linearity 0 ... -120 dBFS (1 kHz sine: band level and RMS) within 0.1 dB", "dB");
@@ -231,7 +233,8 @@ TRoomChainResult RunRoomChain() {
   for (std::size_t i = 0; i < room.size(); ++i) {
     const double t = static_cast<double>(i) / kFs;
     double v = 0;
-    for (std::size_t b = 0; b < centres.size(); ++b) v += std::cos(2 * kPi * centres[b] * t) * std::pow(10.0, -3 * t / r.T[b]);
+    for (std::size_t b = 0; b < centres.size(); ++b)
+      v += std::cos(2 * kPi * centres[b] * t) * std::pow(10.0, -3 * t / r.T[b]);
     room[i] = static_cast<float>(v / static_cast<double>(centres.size()));
   }
   std::vector<float> played(2 * sweep->size(), 0.0f);
@@ -271,8 +274,10 @@ TSelfTestCheck ShortDecayCheck() {
   for (std::size_t b = 0; b < 3; ++b) {
     const double fc = rt.BandCenters()[b];
     std::vector<float> x(static_cast<std::size_t>(0.4 * kFs));
-    for (std::size_t i = 0; i < x.size(); ++i)
-      x[i] = static_cast<float>(std::sin(2 * kPi * fc * static_cast<double>(i) / kFs) * std::pow(10.0, -3 * static_cast<double>(i) / kFs / T));
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double t = static_cast<double>(i) / kFs;
+      x[i] = static_cast<float>(std::sin(2 * kPi * fc * t) * std::pow(10.0, -3 * t / T));
+    }
     const TRoomAnalysis a = rt.AnalyzeImpulseResponse(x, static_cast<float>(kFs));
     const TRTResult& r = a.Bands[b];
     for (const auto& [name, value] : {std::pair{"T20", r.T20}, std::pair{"T30", r.T30}, std::pair{"EDT", r.EDT}}) {
@@ -293,7 +298,8 @@ TSelfTest::TSelfTest() {
                        return WeightingCheck(Filter_C, "C weighting at 48 kHz, IEC 61672-1 class 1");
                      }});
   for (const int N : {1, 3, 6, 9, 12})
-    FChecks.push_back({Fraction(N) + " octave bank: relative attenuation, IEC 61260-1 class 1", [N] { return MaskCheck(N); }});
+    FChecks.push_back(
+        {Fraction(N) + " octave bank: relative attenuation, IEC 61260-1 class 1", [N] { return MaskCheck(N); }});
   auto pink = std::make_shared<std::unique_ptr<TPeriodicPinkNoise>>();
   for (const int N : {1, 3, 6, 9, 12})
     FChecks.push_back({Fraction(N) + " octave bank: pink noise per band and band sum within 0.3 dB", [N, pink] {
@@ -332,5 +338,6 @@ std::vector<TSelfTestCheck> TSelfTest::RunAll(const std::function<void(const TSe
 }
 
 bool TSelfTest::AllPassed(const std::vector<TSelfTestCheck>& Results) {
-  return !Results.empty() && std::all_of(Results.begin(), Results.end(), [](const TSelfTestCheck& c) { return c.Passed; });
+  return !Results.empty() &&
+         std::all_of(Results.begin(), Results.end(), [](const TSelfTestCheck& c) { return c.Passed; });
 }

@@ -299,7 +299,8 @@ TNoiseCrossing FindNoiseCrossing(const float* e, std::size_t n, double fs) {
     return sum / static_cast<double>(n - from);
   };
   double noise = meanSquare(n - tail);
-  std::size_t w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(0.01 * fs)), 1, std::max<std::size_t>(n / 10, 1));
+  const std::size_t widest = std::max<std::size_t>(n / 10, 1);
+  std::size_t w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(0.01 * fs)), 1, widest);
   TBlocks B;
   BlockLevels(e, n, w, B);
   const std::size_t peak = LoudestBlock(B);
@@ -315,8 +316,9 @@ TNoiseCrossing FindNoiseCrossing(const float* e, std::size_t n, double fs) {
 
   for (int round = 0; round < 5; ++round) {
     const double per10dB = -10.0 / slope;  // samples for 10 dB of decay
-    w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(per10dB / 5.0)), 1, std::max<std::size_t>(n / 10, 1));
-    const std::size_t from = std::min(static_cast<std::size_t>(std::clamp(cross + per10dB, 0.0, static_cast<double>(n))), n - tail);
+    w = std::clamp<std::size_t>(static_cast<std::size_t>(RoundSamples(per10dB / 5.0)), 1, widest);
+    const double noiseStart = std::clamp(cross + per10dB, 0.0, static_cast<double>(n));
+    const std::size_t from = std::min(static_cast<std::size_t>(noiseStart), n - tail);
     noise = meanSquare(from);
     if (!(noise > 0)) break;
     Ln = 10.0 * std::log10(noise);
@@ -479,14 +481,15 @@ TRTResult DecayFromTailEnergy(const float* E, const double* V, std::size_t n, fl
   if (nc.Found) {
     c = nc.Cross;
     noise = nc.Noise;
-    after = std::pow(10.0, (nc.Level0 + nc.Slope * static_cast<double>(c)) / 10.0) / (1.0 - std::pow(10.0, nc.Slope / 10.0));
+    const double atCrossing = std::pow(10.0, (nc.Level0 + nc.Slope * static_cast<double>(c)) / 10.0);
+    after = atCrossing / (1.0 - std::pow(10.0, nc.Slope / 10.0));  // the geometric series of the late decay
   }
   const double Vc = c < n ? V[c] : 0.0;
   const auto curve = [&](std::size_t t) { return V[t] - Vc - noise * static_cast<double>(c - t) + after; };
   const double S0 = curve(0);
   if (!(S0 > 0.0) || !std::isfinite(S0)) return r;
-  const float decayRange =
-      nc.Found ? static_cast<float>(10.0 * std::log10(S0 / after)) : static_cast<float>(std::max(nc.StartToNoise_dB, 0.0));
+  const double range = nc.Found ? 10.0 * std::log10(S0 / after) : std::max(nc.StartToNoise_dB, 0.0);
+  const float decayRange = static_cast<float>(range);
   r.DynamicRange_dB = decayRange;
   r.NoiseFloor_dB = -decayRange;
 

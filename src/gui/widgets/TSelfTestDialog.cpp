@@ -117,7 +117,8 @@ void TSelfTestDialog::Show(int Row, const TSelfTestCheck& Check)
   FTable->setItem(Row, kCheck, new QTableWidgetItem(QString::fromStdString(Check.Name)));
   FTable->setItem(Row, kResult, result);
   const int digits = Check.Unit == "%" ? 2 : 3;
-  auto* margin = new QTableWidgetItem(QString("%1 %2").arg(Check.Margin, 0, 'f', digits).arg(QString::fromStdString(Check.Unit)));
+  auto* margin =
+      new QTableWidgetItem(QString("%1 %2").arg(Check.Margin, 0, 'f', digits).arg(QString::fromStdString(Check.Unit)));
   margin->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
   FTable->setItem(Row, kMargin, margin);
   auto* where = new QTableWidgetItem(QString::fromStdString(Check.Detail));

@@ -67,7 +67,9 @@ TEST(Clarity, BandMeasuresAreEarlyAndLateBandEnergiesEachFilteredWhole) {
   };
   for (std::size_t b = 0; b < 6; ++b) {
     const double fc = rt.BandCenters()[b];
-    const auto expected = [&](std::size_t k) { return 10 * std::log10(partEnergy(fc, 0, k) / partEnergy(fc, k, ir.size())); };
+    const auto expected = [&](std::size_t k) {
+      return 10 * std::log10(partEnergy(fc, 0, k) / partEnergy(fc, k, ir.size()));
+    };
     EXPECT_NEAR(c50[b], expected(2400), 0.01) << fc;
     EXPECT_NEAR(c80[b], expected(3840), 0.01) << fc;
   }
