@@ -213,7 +213,7 @@ void TAnalyzerForm::BuildMenus(QMainWindow& Window, TViewTools& ViewTools)
   QMenu* text = bar->addMenu("Text");
   text->setObjectName("Text1");
   for (int k = 0; k < 4; ++k) {
-    QAction* a = add(text, QString("CH%1").arg(k + 1), QString("CH%11").arg(k + 1), 0);
+    QAction* a = add(text, QString("CH%1").arg(k + 1), QString("CH%1").arg(k + 1), 0);
     a->setShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_F1 + k)));
     CHText[static_cast<size_t>(k)] = a;
   }

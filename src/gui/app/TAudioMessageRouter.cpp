@@ -58,14 +58,13 @@ void TAudioMessageRouter::Drain()
 
 void TAudioMessageRouter::CheckStream()
 {
-  if (!FSession.Active()) {
+  // Once per loss: a stream that runs as it should (a new one after a restart included) clears the mark.
+  const std::string reason = FSession.StreamLost();
+  if (reason.empty()) {
     FLostReported = false;
     return;
   }
   if (FLostReported)
-    return;
-  const std::string reason = FSession.StreamLost();
-  if (reason.empty())
     return;
   FLostReported = true;
   // What the stream delivered before it stopped is taken first.
