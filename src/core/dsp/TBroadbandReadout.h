@@ -20,8 +20,8 @@ struct TBroadbandLevels {
 class TBroadbandReadout {
 public:
   // RMS, Leq, peak and sliding Leq of Engine, in this order, each with Offset added (the Leq, which the
-  // engine sums from its bands, with Correction taken off each band). Nothing when the engine refuses any of them (a block was in progress); the RMS
-  // interval has then been restarted all the same.
+  // engine sums from its bands, with Correction taken off each band). Nothing when the engine refuses any
+  // of them (a block was in progress); the RMS interval has then been restarted all the same.
   static std::optional<TBroadbandLevels> Read(TRTAEngineIEC1& Engine, float Offset,
                                               std::span<const float> Correction);
 

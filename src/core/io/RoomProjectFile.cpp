@@ -141,6 +141,12 @@ void WriteRoomProject(const std::filesystem::path& FileName, const tReportData& 
   }
 }
 
+namespace {
+
+std::string Why(int Error) { return std::strerror(Error); }
+
+}  // namespace
+
 void ReadRoomProject(const std::filesystem::path& FileName, tReportData& Data) {
   const TBoundedRead read = ReadBoundedFile(FileName, MaxRoomProjectBytes);
   const std::string name = FileName.string();
@@ -150,8 +156,8 @@ void ReadRoomProject(const std::filesystem::path& FileName, tReportData& Data) {
     case TBoundedReadStatus::Folder: throw TRoomProjectError(name + " is a folder");
     case TBoundedReadStatus::NotRegular: throw TRoomProjectError(name + " is not a regular file");
     case TBoundedReadStatus::TooLarge: throw TRoomProjectError(name + " is too large for a room project");
-    case TBoundedReadStatus::CannotOpen: throw TRoomProjectError("cannot open " + name + ": " + std::strerror(read.Error));
+    case TBoundedReadStatus::CannotOpen: throw TRoomProjectError("cannot open " + name + ": " + Why(read.Error));
     case TBoundedReadStatus::ReadError: break;
   }
-  throw TRoomProjectError("cannot read " + name + ": " + std::strerror(read.Error));
+  throw TRoomProjectError("cannot read " + name + ": " + Why(read.Error));
 }

@@ -129,9 +129,9 @@ std::optional<TBroadbandLevels> TAnalyzerDisplay::UpdateDisplay(const TFrameSett
   if (TRTAEngineIEC1* engine = FSession.Engine(c)) {
     levels = TBroadbandReadout::Read(*engine, FUnit.LevelOffset(SPLOffsetOfChannel(c)), Settings.Correction);
     if (levels) {
-      const std::string text =
-          TBroadbandReadout::Text(c, FUnit, IniData.RTA_ACZ_Bewertung, IniData.RTA_LeqMode == 1,
-                                  IniData.RTA_LeqSlidingSecWindow, *levels, TDisplayFormat::DecimalSeparator().toLatin1());
+      const char separator = TDisplayFormat::DecimalSeparator().toLatin1();
+      const std::string text = TBroadbandReadout::Text(c, FUnit, IniData.RTA_ACZ_Bewertung, IniData.RTA_LeqMode == 1,
+                                                       IniData.RTA_LeqSlidingSecWindow, *levels, separator);
       FChart->SetAnnotation(TChartView::TCorner::BottomRight, QString::fromStdString(text));
     }
   }

@@ -137,7 +137,8 @@ QWidget* TAnalyzerForm::BuildPresets(QWidget* Parent)
   bold.setBold(true);
   presets->setFont(bold);
   cbOktave = box("cbOktave", {"1", "3", "6", "9", "12"}, "Bands per octave");
-  cbSetSmooth = box("cbSetSmooth", {"Impuls (IEC)", "Fast (IEC)", "Slow (IEC)", "Smooth (fg 100Hz)", "Smooth (fg 20Hz)"},
+  cbSetSmooth = box("cbSetSmooth",
+                    {"Impuls (IEC)", "Fast (IEC)", "Slow (IEC)", "Smooth (fg 100Hz)", "Smooth (fg 20Hz)"},
                     "Time weighting");
   cbACZ_Gewichtung = box("cbACZ_Gewichtung", {"Z", "A", "C"}, "Frequency weighting");
   l->addWidget(presets, 0, 0, 1, 2);

@@ -134,7 +134,9 @@ void TViewTools::AddChartActions(QMenu& Popup)
 
 void TViewTools::RestoreFromSettings()
 {
-  QToolButton* layout = IniData.RTA_BarType == 1 ? sbChartSetSide : IniData.RTA_BarType == 2 ? sbChartSet3D : sbChartSetStd;
+  QToolButton* layout = IniData.RTA_BarType == 1   ? sbChartSetSide
+                        : IniData.RTA_BarType == 2 ? sbChartSet3D
+                                                   : sbChartSetStd;
   layout->setChecked(true);
   sbChartSetStdClick(layout);
   TChartView* chart = FDisplay.Chart();

@@ -9,13 +9,11 @@
 #include "app/TAudioMessageRouter.h"
 #include "audio/TMeasurementSession.h"
 #include "calibration/BandCorrectionBuild.h"
-#include "calibration/MicSystemStatus.h"
 #include "io/ProgramFolder.h"
 #include "io/UILanguage.h"
 #include "io/VersionInfo.h"
 #include "io/ini_data.h"
 #include "widgets/ChartView.h"
-#include "widgets/TComboCache.h"
 #include "widgets/MessageService.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/VisualStyle.h"
@@ -23,30 +21,22 @@
 
 #include <qcustomplot.h>
 
-#include <QActionGroup>
-#include <QApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLockFile>
-#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
-#include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -275,7 +265,8 @@ void TFMAnalyzer::FormActivate()
   if (FInterface->ChannelCountIn() == 0) {
     FForm->BT_Analyse1->setEnabled(false);
     if (!IniData.ASIO_interface.empty()) {
-      TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+      TMessageService::Warning(Tr("Audio interface not connected! ", 329) +
+                               QString::fromStdString(IniData.ASIO_interface));
       FMessageClosed.start();
     }
     FInActivate = false;
@@ -326,11 +317,12 @@ void TFMAnalyzer::ApplyStyle()
 void TFMAnalyzer::FitControlColumn()
 {
   // Room for the widest section and for the scroll bar, which appears when the window is low.
-  QWidget* panel = FForm->ControlScroll->widget();
+  QScrollArea* scroll = FForm->ControlScroll;
+  QWidget* panel = scroll->widget();
   panel->ensurePolished();
-  const int scrollBar = FForm->ControlScroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FForm->ControlScroll);
+  const int scrollBar = scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
   const int width = std::max(236, panel->minimumSizeHint().width() + scrollBar + 2);
-  FForm->ControlScroll->parentWidget()->setFixedWidth(width);
+  scroll->parentWidget()->setFixedWidth(width);
 }
 
 void TFMAnalyzer::Style1Click()
@@ -611,7 +603,8 @@ void TFMAnalyzer::Reset2Click()
 
 void TFMAnalyzer::Label5Click()
 {
-  FSession.RestartEngines(WeightingOfIndex(FForm->cbACZ_Gewichtung->currentIndex()), std::clamp(byASIOMesskanalStart, 0, 3));
+  FSession.RestartEngines(WeightingOfIndex(FForm->cbACZ_Gewichtung->currentIndex()),
+                          std::clamp(byASIOMesskanalStart, 0, 3));
 }
 
 bool TFMAnalyzer::eventFilter(QObject* Watched, QEvent* Event)
@@ -798,8 +791,7 @@ void TFMAnalyzer::FormCloseQuery(bool& CanClose)
   // Unsaved measurements are asked about also when the interface has gone meanwhile.
   CanClose = !Measuring() && !FStopping;
   if (CanClose && boRTAMessdatenNichtGespeichert)
-    CanClose = TMessageService::Instance().Show(TMsgKind::Confirmation, Tr("Measurements not saved! Close module?", 156),
-                                                TMsgButtons::YesNo) == TMsgResult::Yes;
+    CanClose = TMessageService::Confirm(Tr("Measurements not saved! Close module?", 156));
   // A running measurement stops here, so a second request can close the window.
   PressStart(false);
   for (int k = 0; k < std::min(FInterface->ChannelCountIn(), 4); ++k)
