@@ -5,7 +5,7 @@
 #include "io/ini_data.h"
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
-#include "widgets/WindowLanguage.h"
+#include "widgets/TSection.h"
 
 #include <QFrame>
 #include <QGridLayout>
@@ -38,18 +38,10 @@ TAnalyzerDisplay::TAnalyzerDisplay(TMeasurementSession& Session, QWidget* Parent
   cursorFont.setBold(true);
   FChart->SetAnnotationStyle(TChartView::TCorner::BottomLeft, cursorFont, QColor(0, 0, 0, 200));
 
-  auto* sec = new QFrame(Parent);
-  sec->setFrameShape(QFrame::StyledPanel);
-  sec->setFrameShadow(QFrame::Sunken);
-  auto* l = new QGridLayout(sec);
-  l->setContentsMargins(6, 4, 6, 6);
-  FLevelHeading = new QLabel("Channel level", sec);
-  FLevelHeading->setObjectName("Label3");
-  QFont bold = FLevelHeading->font();
-  bold.setBold(true);
-  FLevelHeading->setFont(bold);
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  FLevelHeading = TSection::Heading("Channel level", "Label3", 111, sec);
   FLevelHeading->setCursor(Qt::PointingHandCursor);
-  TWindowLanguage::SetTag(FLevelHeading, 111);
   l->addWidget(FLevelHeading, 0, 0, 1, 4);
   for (int k = 0; k < 4; ++k) {
     QLabel* p = new QLabel(QString::number(k + 1), sec);

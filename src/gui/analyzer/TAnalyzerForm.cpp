@@ -5,6 +5,7 @@
 #include "analyzer/TInterfaceSelection.h"
 #include "analyzer/TViewTools.h"
 #include "widgets/ChartView.h"
+#include "widgets/TSection.h"
 #include "widgets/WindowLanguage.h"
 
 #include <qcustomplot.h>
@@ -24,18 +25,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QFrame* Section(QWidget* Parent)
-{
-  auto* frame = new QFrame(Parent);
-  frame->setFrameShape(QFrame::StyledPanel);
-  frame->setFrameShadow(QFrame::Sunken);
-  return frame;
-}
-
-}  // namespace
 
 TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay, TInterfaceSelection& Interface,
                              TChannelAssignment& Channels, TViewTools& ViewTools)
@@ -116,9 +105,8 @@ TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay,
 
 QWidget* TAnalyzerForm::BuildPresets(QWidget* Parent)
 {
-  QFrame* sec = Section(Parent);
-  auto* l = new QGridLayout(sec);
-  l->setContentsMargins(6, 4, 6, 6);
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
   auto label = [&](const QString& text, const QString& name, int tag) {
     auto* lb = new QLabel(text, sec);
     lb->setObjectName(name);
@@ -132,10 +120,7 @@ QWidget* TAnalyzerForm::BuildPresets(QWidget* Parent)
     b->setToolTip(hint);
     return b;
   };
-  QLabel* presets = label("Presets", "Label1", 107);
-  QFont bold = presets->font();
-  bold.setBold(true);
-  presets->setFont(bold);
+  QLabel* presets = TSection::Heading("Presets", "Label1", 107, sec);
   cbOktave = box("cbOktave", {"1", "3", "6", "9", "12"}, "Bands per octave");
   cbSetSmooth = box("cbSetSmooth",
                     {"Impuls (IEC)", "Fast (IEC)", "Slow (IEC)", "Smooth (fg 100Hz)", "Smooth (fg 20Hz)"},
@@ -155,16 +140,16 @@ QWidget* TAnalyzerForm::BuildPresets(QWidget* Parent)
 QWidget* TAnalyzerForm::BuildModules(QWidget* Parent)
 {
   // Their windows come with later versions of this program.
-  QFrame* sec = Section(Parent);
-  auto* l = new QVBoxLayout(sec);
-  l->setContentsMargins(6, 4, 6, 6);
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  int row = 0;
   auto button = [&](const char* text, const char* name) {
     auto* b = new QToolButton(sec);
     b->setText(text);
     b->setObjectName(name);
     b->setEnabled(false);
     b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    l->addWidget(b);
+    l->addWidget(b, row++, 0);
     return b;
   };
   sbModul_Generator = button("Generator module", "sbModul_Generator");

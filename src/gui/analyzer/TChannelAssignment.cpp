@@ -5,6 +5,7 @@
 #include "io/ini_data.h"
 #include "widgets/ChartView.h"
 #include "widgets/MessageService.h"
+#include "widgets/TSection.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/WindowLanguage.h"
 
@@ -18,20 +19,12 @@
 TChannelAssignment::TChannelAssignment(TMeasurementSession& Session, TChartView& Chart, QWidget* Parent)
     : QObject(Parent), FSession(Session), FChart(Chart)
 {
-  auto* sec = new QFrame(Parent);
-  sec->setFrameShape(QFrame::StyledPanel);
-  sec->setFrameShadow(QFrame::Sunken);
-  auto* l = new QGridLayout(sec);
-  l->setContentsMargins(6, 4, 6, 6);
-  Label5 = new QLabel("Assign channel 1..4 to input", sec);
-  Label5->setObjectName("Label5");
-  QFont bold = Label5->font();
-  bold.setBold(true);
-  Label5->setFont(bold);
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  Label5 = TSection::Heading("Assign channel 1..4 to input", "Label5", 146, sec);
   Label5->setWordWrap(true);
   Label5->setCursor(Qt::PointingHandCursor);
   Label5->setToolTip("Click to reset the measured channel");
-  TWindowLanguage::SetTag(Label5, 146);
   l->addWidget(Label5, 0, 0, 1, 4);
   for (int k = 0; k < 4; ++k) {
     auto* name = new QLabel(QString("Ch%1").arg(k + 1), sec);

@@ -4,6 +4,7 @@
 #include "io/UILanguage.h"
 #include "io/ini_data.h"
 #include "widgets/MessageService.h"
+#include "widgets/TSection.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/WindowLanguage.h"
 
@@ -36,18 +37,9 @@ void Wait(int ms)
 TInterfaceSelection::TInterfaceSelection(TMeasurementSession& Session, QWidget* Parent)
     : QObject(Parent), FSession(Session)
 {
-  auto* sec = new QFrame(Parent);
-  sec->setFrameShape(QFrame::StyledPanel);
-  sec->setFrameShadow(QFrame::Sunken);
-  auto* l = new QGridLayout(sec);
-  l->setContentsMargins(6, 4, 6, 6);
-  auto* heading = new QLabel("Audio interface", sec);
-  heading->setObjectName("Label2");
-  QFont bold = heading->font();
-  bold.setBold(true);
-  heading->setFont(bold);
-  TWindowLanguage::SetTag(heading, 110);
-  l->addWidget(heading, 0, 0, 1, 2);
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  l->addWidget(TSection::Heading("Audio interface", "Label2", 110, sec), 0, 0, 1, 2);
   DriverCombo = new QComboBox(sec);
   DriverCombo->setObjectName("DriverCombo");
   DriverCombo->setToolTip("Audio interface");
