@@ -32,3 +32,10 @@ function(vemra_test name)
     VEMRA_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${T_LABELS}")
 endfunction()
+
+# The normal build hardens the programs as Debian builds its packages: checked string and memory
+# functions, relocations resolved and made read-only at start.
+if(NOT VEMRA_SANITIZE AND NOT VEMRA_FUZZ)
+  add_compile_definitions($<$<CONFIG:Release,RelWithDebInfo>:_FORTIFY_SOURCE=2>)
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()

@@ -14,6 +14,7 @@
 #include "RoomOutput.h"
 #include "audio/TMeasurementSession.h"
 #include "audio/TVirtualInterface.h"
+#include "io/AtomicFile.h"
 #include "io/ListViewToCSV.h"
 #include "io/SoundFile.h"
 #include "room/TRT60Measurement.h"
@@ -85,10 +86,19 @@ void MeasureOne(TMeasurementSession& Session, TRT60Measurement& Run, const TOpti
     std::cerr << "vemra-cli: " << D.Messages.DroppedCount() << " level-meter messages were lost\n";
 }
 
-void Run(const TOptions& o) {
-  if (o.Level < -30 || o.Level > 0) throw TCliUsageError("--level must lie between -30 and 0 dB");
-  if (o.Positions < 1 || o.Positions > 100) throw TCliUsageError("--positions must lie between 1 and 100");
+// The files are written once every position was measured: what would refuse them is found before.
+void CheckOutputs(const TOptions& o) {
+  try {
+    if (!o.Project.empty()) TAtomicFile::CheckWritable(o.Project);
+    if (!o.Csv.empty()) TAtomicFile::CheckWritable(o.Csv);
+    if (!o.IrDir.empty()) TAtomicFile::CheckWritable(fs::path(o.IrDir) / "ir_1.wav");
+  } catch (const TAtomicFileError& e) {
+    throw TCliError(e.what());
+  }
+}
 
+void Run(const TOptions& o) {
+  CheckOutputs(o);
   TRTPipeline rt(static_cast<float>(kRate));
   std::atomic<std::int32_t> signal{0};
   TMeasurementSession session(signal, &rt);
@@ -155,9 +165,15 @@ const TRoomSubcommand reg([](CLI::App& room) {
       "measure",
       "Measure a room with sweeps through an audio interface (one per microphone position), then average and rate");
   cmd->add_option("--device", o->Device, "Audio interface (see vemra-cli devices)")->capture_default_str();
-  cmd->add_option("--input", o->Input, "Input of the microphone, from 1")->capture_default_str();
-  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")->capture_default_str();
-  cmd->add_option("--positions", o->Positions, "Measurements in a row (microphone positions)")->capture_default_str();
+  cmd->add_option("--input", o->Input, "Input of the microphone, from 1")
+      ->capture_default_str()
+      ->check(WholeNumberIn(1, TAudioDispatcher::MaxInputs));
+  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")
+      ->capture_default_str()
+      ->check(WholeNumberIn(-30, 0));
+  cmd->add_option("--positions", o->Positions, "Measurements in a row (microphone positions)")
+      ->capture_default_str()
+      ->check(WholeNumberIn(1, 100));
   cmd->add_option("--project", o->Project, "Save the measurements as a room project (.vmR6)");
   cmd->add_option("--csv", o->Csv, "Export the measurement list as CSV");
   cmd->add_option("--ir-dir", o->IrDir, "Write each impulse response as ir_<n>.wav into this folder");

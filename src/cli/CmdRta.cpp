@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,6 +103,11 @@ int TakeFrames(TAudioDispatcher& D, std::vector<float>* Latest) {
 struct TRtaResult {
   std::vector<float> Centres, Levels;
   float Rms = 0, Peak = 0, Leq = 0, LeqSliding = 0;
+  std::uint64_t UnusableSamples = 0;
+  // Live input only: how long the block handler took per block, against the block period.
+  std::optional<TCallbackTimeStats> CallbackTime;
+  double BlockPeriodUs = 0;
+  std::uint64_t XRuns = 0;
 };
 
 std::string OctaveLabel(int n) { return n == 1 ? "1/1" : "1/" + std::to_string(n); }
@@ -117,6 +123,13 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
     nlohmann::json doc{{"sample_rate", AnalyzerRate}, {"octave", o.Octave},   {"weighting", o.Weighting},
                        {"speed", o.Speed},            {"bands", bands},       {"rms_db", r.Rms},
                        {"peak_db", r.Peak},           {"leq_db", r.Leq},      {"leq_sliding_db", r.LeqSliding}};
+    doc["unusable_samples"] = r.UnusableSamples;
+    if (r.CallbackTime) {
+      doc["callback_time"] = {{"blocks", r.CallbackTime->Blocks},   {"max_us", r.CallbackTime->MaxUs},
+                              {"p99_us", r.CallbackTime->P99Us},    {"mean_us", r.CallbackTime->MeanUs},
+                              {"block_period_us", r.BlockPeriodUs}};
+      doc["xruns"] = r.XRuns;
+    }
     std::cout << doc.dump(2) << "\n";
     return;
   }
@@ -129,6 +142,20 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
   }
   std::printf("RMS %.2f dBFS   Peak %.2f dBFS   Leq %.2f dBFS   Sliding Leq (%d s) %.2f dBFS\n", r.Rms, r.Peak,
               r.Leq, o.LeqWindow, r.LeqSliding);
+  if (r.CallbackTime) {
+    std::printf("Block handler: %llu blocks, max %.0f \u00b5s, 99 %% within %.0f \u00b5s, mean %.0f \u00b5s of a %.0f "
+                "\u00b5s block period; %llu xruns\n",
+                static_cast<unsigned long long>(r.CallbackTime->Blocks), r.CallbackTime->MaxUs, r.CallbackTime->P99Us,
+                r.CallbackTime->MeanUs, r.BlockPeriodUs, static_cast<unsigned long long>(r.XRuns));
+  }
+}
+
+// Samples the level engine could not use are said on stderr (the result stands).
+void WarnUnusable(const TRtaResult& r) {
+  if (r.UnusableSamples == 0) return;
+  std::fprintf(stderr, "vemra-cli: %llu input samples were not finite numbers (or beyond 120 dB above full scale) "
+                       "and were taken as 0\n",
+               static_cast<unsigned long long>(r.UnusableSamples));
 }
 
 std::vector<float> Resample(const std::vector<float>& In, int FromRate) {
@@ -191,6 +218,8 @@ void RunFile(const TRtaOptions& o) {
   r.Peak = Readout(engine, exPeak);
   r.Leq = Readout(engine, exLeq);
   r.LeqSliding = Readout(engine, exLeqSliding);
+  r.UnusableSamples = engine.UnusableSamples();
+  WarnUnusable(r);
   Print(o, engine, r);
 }
 
@@ -306,7 +335,12 @@ void RunDevice(const TRtaOptions& o) {
   r.Peak = Readout(engine, exPeak);
   r.Leq = Readout(engine, exLeq);
   r.LeqSliding = Readout(engine, exLeqSliding);
+  r.UnusableSamples = engine.UnusableSamples();
+  r.CallbackTime = d.CallbackTime.Stats();
+  r.BlockPeriodUs = 1e6 * host.BufferSize() / AnalyzerRate;
+  r.XRuns = host.XRunCount();
   if (!o.Json) std::printf("\n");
+  WarnUnusable(r);
   Print(o, engine, r);
 }
 
@@ -338,7 +372,7 @@ const TCliCommand reg([](CLI::App& app) {
   o->SecondsOpt = cmd->add_option("--seconds", o->Seconds, "How long to measure the interface")
                       ->check(NumberIn(0.1, 86400.0));
   cmd->add_option("--octave", o->Octave, "Bands per octave: 1, 3, 6, 9 or 12 (default 3)")
-      ->check(CLI::IsMember({1, 3, 6, 9, 12}));
+      ->check(WholeNumberOneOf({1, 3, 6, 9, 12}));
   cmd->add_option("--weighting", o->Weighting, "Frequency weighting Z, A or C (default Z)")
       ->check(CLI::IsMember({"Z", "A", "C"}));
   cmd->add_option("--speed", o->Speed, "Time weighting: impulse, fast, slow, smooth100, smooth20 (default fast)")

@@ -1,4 +1,4 @@
-// vemra-cli settings show [--json]
+// vemra-cli settings show [--json]   (also the folder of the shipped files: German texts, default calibration)
 // vemra-cli settings set SECTION/KEY=VALUE...
 //
 // Shows the settings as the program will use them (after the load-time checks) and changes single
@@ -8,12 +8,14 @@
 #include "CliCommand.h"
 
 #include "io/IniFile.h"
+#include "io/ProgramFolder.h"
 #include "io/ini_data.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,7 @@ void Show(bool Json) {
   if (Json) {
     nlohmann::ordered_json doc;
     doc["path"] = path.string();
+    doc["resources"] = ResourceFolder();
     doc["values"] = nlohmann::ordered_json::object();
     for (const auto& key : IniDataKeys()) doc["values"][KeyName(key)] = ValueJson(GetIniDataValue(values, key));
     std::cout << doc.dump(2) << "\n";
@@ -59,7 +62,8 @@ void Show(bool Json) {
   }
   std::error_code ec;
   std::cout << "Settings file: " << path.string()
-            << (std::filesystem::exists(path, ec) ? "" : " (not written yet; the defaults apply)") << "\n";
+            << (std::filesystem::exists(path, ec) ? "" : " (not written yet; the defaults apply)") << "\n"
+            << "Program files: " << ResourceFolder() << "\n";
   const TNumberFormat numbers = TNumberFormat::User();
   for (const auto& key : IniDataKeys())
     std::cout << KeyName(key) << "=" << IniValueText(GetIniDataValue(values, key), numbers) << "\n";
@@ -96,10 +100,14 @@ TAssignment ParseAssignment(const std::string& Arg) {
       if (!TNumberFormat::ParseInt(a.Value))
         throw TCliError(name + ": \"" + a.Text + "\" is not a whole number (decimal or 0x hexadecimal, 32 bits)");
       break;
-    case TIniValueKind::Float:
-      if (!TNumberFormat::ParseFloatEitherSeparator(a.Value))
-        throw TCliError(name + ": \"" + a.Text + "\" is not a number");
+    case TIniValueKind::Float: {
+      const auto v = TNumberFormat::ParseFloatEitherSeparator(a.Value);
+      if (!v) throw TCliError(name + ": \"" + a.Text + "\" is not a number");
+      // The program computes with it in single precision, where it would become infinite.
+      if (!(std::fabs(*v) <= std::numeric_limits<float>::max()))
+        throw TCliError(name + ": \"" + a.Text + "\" is too large (at most 3.4E38)");
       break;
+    }
     case TIniValueKind::Text:
       if (IsFileNameKey(a.Key) && !a.Value.empty()) {
         // The program may run from another folder: keep the file by its full path.
@@ -149,9 +157,9 @@ const TCliCommand reg([](CLI::App& app) {
   auto* settings = app.add_subcommand("settings", "Show or change the settings file (Vemra.INI)");
   settings->require_subcommand(1);
 
-  auto* show = settings->add_subcommand("show", "Show the settings the program uses and the file they come from");
+  auto* show = settings->add_subcommand("show", "Show the settings the program uses, the file they come from and the folder of the program's own files");
   static bool json = false;
-  show->add_flag("--json", json, "Print one JSON document {\"path\", \"values\": {\"SECTION/KEY\": value}}");
+  show->add_flag("--json", json, "Print one JSON document {\"path\", \"resources\", \"values\": {\"SECTION/KEY\": value}}");
   show->callback([] { Show(json); });
 
   auto* set = settings->add_subcommand("set", "Change settings: SECTION/KEY=VALUE ... (see \"settings show\" for the keys)");

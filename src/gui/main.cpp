@@ -1,17 +1,30 @@
 // The program entry of Vemra: splash window, the "Silver" look, the windows in their order, a short
 // settling time for pending events, then the event loop.
 #include "app/TProgramWindows.h"
+#include "io/StartArguments.h"
 #include "widgets/SplashScreenForm.h"
 #include "widgets/VisualStyle.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QThread>
+
+#include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char* argv[])
 {
+  // --help and --version are answered before Qt looks for a display.
+  if (const auto exitCode = AnswerInfoArguments(std::vector<std::string>(argv + 1, argv + argc), std::cout))
+    return *exitCode;
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("Vemra");
   QApplication::setOrganizationName("Vemra");
+  // Desktops find the menu entry and icon of an installed Vemra through these.
+  QGuiApplication::setDesktopFileName("vemra");
+  QApplication::setWindowIcon(QIcon::fromTheme("vemra"));
 
   TTSplashScreenForm splash;
   splash.lbInfo->setText("Please wait...");

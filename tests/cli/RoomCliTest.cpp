@@ -239,8 +239,9 @@ TEST_F(RoomCli, MicDistance) {
   const TCliRun r = Cli({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0.5"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("Min distance mic to loudspeaker: 0.66m"), std::string::npos) << r.Out;
-  const nlohmann::json j = Json({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0", "--json"});
-  EXPECT_EQ(j["min_distance_m"].get<double>(), 0.0);
+  const nlohmann::json j =
+      Json({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0.5", "--json"});
+  EXPECT_NEAR(j["min_distance_m"].get<double>(), 1.5 * 0.057 * std::sqrt(30 / 0.5), 1e-6);
 }
 
 TEST_F(RoomCli, MeasureOnTheVirtualInterface) {

@@ -36,6 +36,8 @@ protected:
 TEST_F(SettingsCli, ShowGivesPathAndTypedDefaultsWithoutWriting) {
   const nlohmann::json doc = ShowJson();
   EXPECT_EQ(doc["path"], (Folder / "Vemra.INI").string());
+  // The build tree reads its shipped files from build/bin, where the programs are.
+  EXPECT_TRUE(fs::equivalent(doc["resources"].get<std::string>(), VEMRA_BIN_DIR)) << doc["resources"];
   const auto& v = doc["values"];
   EXPECT_EQ(v.size(), 75u);
   EXPECT_EQ(v["Form/Left"], 10);

@@ -5,12 +5,14 @@
 #include "audio/TAudioMessageQueue.h"
 #include "audio/TBlockRecorder.h"
 #include "audio/TSweepSource.h"
+#include "audio/TCallbackTimeHistogram.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -25,8 +27,9 @@ class TASIOHost;
 // the user interface about events only through Messages (0x464 ... 0x467).
 //
 // Signal states (the atomic given at construction, normally IniData.Pnoise_Testsignal): 0 off,
-// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (pre-roll block), 5 generator sweep,
-// -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10 counts as -99).
+// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (one silent pre-roll block),
+// 5 generator sweep, -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10
+// counts as -99).
 //
 // Threads and ownership. The measurement session owns one dispatcher. Everything the callback touches is
 // allocated by the user-interface thread while the stream is stopped: CreateEngines, PrepareBuffers,
@@ -42,7 +45,8 @@ class TASIOHost;
 //  - settings of the engines (weighting, reset, time weighting) go through the engines' own requests,
 //    which the engine applies at the start of its next block; the measured channel and the input
 //    assignment are atomics read once per block. RequestMeasuredChannel etc. wrap this;
-//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts.
+//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts. The
+//    per-block level message 0x467 is posted coalesced, so it never fills the queue.
 class TAudioDispatcher {
 public:
   static constexpr int MaxInputs = 10;  // inputs read from the interface
@@ -103,6 +107,14 @@ public:
   TPinkNoiseGeneratorA pinknoiseA{-1.0};
   TASIOGeneratorTone FSine;
   TAudioMessageQueue Messages;
+  // How long AsioHostBufferSwitch32 takes, measured inside it from entry to return, every block.
+  TCallbackTimeHistogram CallbackTime;
+
+  // The lowest and highest block peak of the measured input over the room-sweep blocks (states 3 and 4)
+  // since the previous call; false when no such block came. The room level meter takes them on 0x467,
+  // which the callback posts coalesced (one unread at a time): the level range is then that of every
+  // block recorded, however many blocks one message stands for.
+  bool TakeRoomLevelPeaks(float& Lowest, float& Highest);
 
   // Blocks handled since creation, and blocks that could not be handled because the interface
   // delivered more samples than the buffers were prepared for (the outputs stay silent then).
@@ -120,6 +132,8 @@ private:
 
   int FBufferSize = 0;
   int FChannelCountIn = 0;
+  std::atomic<float> FRoomPeakLow{std::numeric_limits<float>::infinity()};
+  std::atomic<float> FRoomPeakHigh{-1.0f};
   std::atomic<std::uint64_t> FBlockCount{0};
   std::atomic<std::uint64_t> FOversized{0};
 };

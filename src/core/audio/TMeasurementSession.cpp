@@ -81,13 +81,16 @@ void TMeasurementSession::Prepare(const TMeasurementRequest& Request) {
     case TMeasurementKind::InterfaceCalibration:
       SetOutput(TOutputSignal::Sweep, r.LevelDb, r.Sweep);
       break;
-    case TMeasurementKind::RoomSweep:
+    case TMeasurementKind::RoomSweep: {
       FSignal.store(0, std::memory_order_release);
+      float lowest = 0.0f, highest = 0.0f;
+      d.TakeRoomLevelPeaks(lowest, highest);  // left from a room sweep that was stopped
       PlaySweep(r.Sweep);
       d.SweepRecorder = r.Recorder;
       d.dbAmpPink.store(LevelToFactor(r.LevelDb), std::memory_order_relaxed);
       FSignal.store(4, std::memory_order_release);
       break;
+    }
   }
   FRequest = std::move(r);
 }

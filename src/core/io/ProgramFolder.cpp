@@ -10,6 +10,13 @@ std::string WithSlash(const std::filesystem::path& p) {
   return s;
 }
 
+// "<prefix>/share/vemra" for "<prefix>/bin" (with or without the final slash); empty for other folders.
+std::filesystem::path InstalledResourceFolder(std::filesystem::path ProgramDir) {
+  if (!ProgramDir.has_filename()) ProgramDir = ProgramDir.parent_path();  // "/usr/bin/" -> "/usr/bin"
+  if (ProgramDir.filename() != "bin") return {};
+  return ProgramDir.parent_path() / "share" / "vemra";
+}
+
 }  // namespace
 
 std::string ProgramFolder() {
@@ -23,12 +30,12 @@ std::string ProgramFolder() {
 std::string ResourceFolder() { return ResourceFolderFor(ProgramFolder()); }
 
 std::string ResourceFolderFor(const std::filesystem::path& ProgramDir) {
-  std::filesystem::path dir = ProgramDir;
-  if (!dir.has_filename()) dir = dir.parent_path();  // "/usr/bin/" -> "/usr/bin"
-  if (dir.filename() == "bin") {
-    const std::filesystem::path shared = dir.parent_path() / "share" / "vemra";
-    std::error_code ec;
-    if (std::filesystem::is_directory(shared, ec)) return WithSlash(shared);
-  }
+  if (IsInstalledProgramFolder(ProgramDir)) return WithSlash(InstalledResourceFolder(ProgramDir));
   return WithSlash(ProgramDir);
+}
+
+bool IsInstalledProgramFolder(const std::filesystem::path& ProgramDir) {
+  const std::filesystem::path shared = InstalledResourceFolder(ProgramDir);
+  std::error_code ec;
+  return !shared.empty() && std::filesystem::is_directory(shared, ec);
 }

@@ -15,3 +15,7 @@ std::string ResourceFolder();
 
 // The same decision for a given program folder.
 std::string ResourceFolderFor(const std::filesystem::path& ProgramDir);
+
+// True for "<prefix>/bin" when "<prefix>/share/vemra" exists: the layout of an installed program, whose
+// user files belong in the settings folder rather than beside the executable.
+bool IsInstalledProgramFolder(const std::filesystem::path& ProgramDir);

@@ -25,7 +25,8 @@ std::filesystem::path ConfigFolder(const std::filesystem::path& ExeFolder) {
   if (!overridden.empty()) return overridden;
   std::filesystem::path exeFolder = ExeFolder;
   if (!exeFolder.has_filename()) exeFolder = exeFolder.parent_path();  // "/opt/vemra/" -> "/opt/vemra"
-  if (!exeFolder.empty() && ::access(exeFolder.c_str(), W_OK | X_OK) == 0) return exeFolder;
+  const bool besideProgram = !exeFolder.empty() && !IsInstalledProgramFolder(exeFolder);
+  if (besideProgram && ::access(exeFolder.c_str(), W_OK | X_OK) == 0) return exeFolder;
   // Relative XDG paths are not valid and are ignored.
   const std::string xdg = EnvText("XDG_CONFIG_HOME");
   if (!xdg.empty() && xdg.front() == '/') return std::filesystem::path(xdg) / "vemra";

@@ -100,8 +100,9 @@ struct tinidata : tinidataValues {
 extern tinidata IniData;
 
 // Folder of the files the program writes (Vemra.INI and the measured calibration Vemra.dlc):
-// $VEMRA_CONFIG_DIR when set; else ExeFolder when it can be written to; else $XDG_CONFIG_HOME/vemra
-// (~/.config/vemra when that is not set).
+// $VEMRA_CONFIG_DIR when set; else ExeFolder when it can be written to and is not an installed program's
+// bin/ folder (one whose resources come from <prefix>/share/vemra: root may write to /usr/bin, but the
+// settings do not belong there); else $XDG_CONFIG_HOME/vemra (~/.config/vemra when that is not set).
 std::filesystem::path ConfigFolder(const std::filesystem::path& ExeFolder = ProgramFolder());
 
 // The settings file: ConfigFolder() / "Vemra.INI".

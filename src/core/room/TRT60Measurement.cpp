@@ -58,8 +58,12 @@ void TRT60Measurement::HandleMessage(const TAudioMessage& Message) {
 }
 
 int TRT60Measurement::HandleLevelMeter() {
-  const float peak = FSession.Dispatcher().InputPeaks[static_cast<std::size_t>(FInput)].load(std::memory_order_relaxed);
-  FLastLevel = FModel.RT60LevelMeter(peak);
+  // Every block recorded since the last message counts, also those whose messages were coalesced.
+  float lowest = 0.0f, highest = 0.0f;
+  if (FSession.Dispatcher().TakeRoomLevelPeaks(lowest, highest)) {
+    FModel.RT60LevelMeter(lowest);
+    FLastLevel = FModel.RT60LevelMeter(highest);
+  }
   return FLastLevel;
 }
 

@@ -51,7 +51,8 @@ public:
   // finishes the measurement (Finished() then holds the result). Other messages are ignored.
   void HandleMessage(const TAudioMessage& Message);
 
-  // 0x467: the peak of the measured input in the last block enters the level extremes; returns the level.
+  // 0x467: the lowest and highest block peak of the measured input since the previous 0x467 enter the
+  // level extremes; returns the level of the highest.
   int HandleLevelMeter();
   // 0x465: stops the stream, checks the level range, runs the chain and adds the measurement.
   TRT60MeasurementResult HandleRecordingDone();

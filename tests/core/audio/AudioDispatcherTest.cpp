@@ -136,6 +136,51 @@ TEST_F(Dispatcher, RoomMeasurementRecordsPreRollSweepAndTail) {
   EXPECT_EQ(D.SweepRecorder->WriteIndex(), 48000);
 }
 
+// The pre-roll block before the room sweep is silent, whatever the generator played last (pink noise at
+// the sweep's level here).
+TEST_F(Dispatcher, PreRollBlockBeforeTheRoomSweepIsSilent) {
+  Prepare(1024);
+  D.dbAmpPink = 0.5f;
+  Signal = 1;
+  Run();
+  ASSERT_NE(Out[0][100], 0.0f);
+  RT.LoadSweep(RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f));
+  RT.StartSweep();
+  D.SweepRecorder = std::make_shared<TSweepRecorder>(48000);
+  Signal = 4;
+  Run();
+  EXPECT_EQ(Signal.load(), 3);
+  for (const auto& c : Out) {
+    for (float x : c) ASSERT_EQ(x, 0.0f);
+  }
+}
+
+// A user interface that reads nothing while a whole room sweep records (64-sample blocks: some 1100
+// blocks, more than the message queue holds) still finds "recording complete" when it looks, behind a
+// single level-meter message, and nothing was dropped.
+TEST_F(Dispatcher, RecordingCompleteGetsThroughAUserInterfaceThatStalls) {
+  Prepare(64);
+  RT.LoadSweep(RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.75f));
+  RT.StartSweep();
+  D.SweepRecorder = std::make_shared<TSweepRecorder>(72000);
+  D.BandDataRequested = false;  // the display is stalled as well
+  Signal = 4;
+  std::vector<const float*> in;
+  std::vector<float*> out;
+  for (auto& c : In) in.push_back(c.data());
+  for (auto& c : Out) out.push_back(c.data());
+  int blocks = 0;
+  while (Signal.load() != -1 && blocks < 5000) {
+    D.AsioHostBufferSwitch32(in, out, Block);
+    ++blocks;
+  }
+  ASSERT_GT(blocks, static_cast<int>(TAudioMessageQueue::Capacity));
+  std::vector<std::uint32_t> msgs;
+  while (auto m = D.Messages.Pop()) msgs.push_back(m->Msg);
+  EXPECT_EQ(msgs, (std::vector<std::uint32_t>{WM_ROOM_LEVEL_METER, WM_ROOM_RECORDING_DONE}));
+  EXPECT_EQ(D.Messages.DroppedCount(), 0u);
+}
+
 // A recorder with little room left after the sweep still gets the minimum tail of 8192 samples' worth of
 // blocks before the recording is reported complete.
 TEST_F(Dispatcher, RoomTailLastsAtLeast8192Samples) {

@@ -30,6 +30,21 @@ TEST(ConfigFolder, OverrideThenExecutableFolderThenXdg) {
   fs::remove_all(temp);
 }
 
+TEST(ConfigFolder, InstalledProgramKeepsUserFilesOutOfItsBinFolder) {
+  // <prefix>/bin with <prefix>/share/vemra is an installed program: even when its folder can be written
+  // to (root and /usr/bin), the settings go to the user's settings folder.
+  const fs::path prefix = fs::temp_directory_path() / ("vemra-prefix-cfg-" + std::to_string(::getpid()));
+  fs::create_directories(prefix / "bin");
+  unsetenv("VEMRA_CONFIG_DIR");
+  setenv("XDG_CONFIG_HOME", "/xdg/cfg", 1);
+  EXPECT_EQ(ConfigFolder(prefix / "bin"), prefix / "bin");  // no share/vemra: a copied build tree
+  fs::create_directories(prefix / "share" / "vemra");
+  EXPECT_EQ(ConfigFolder(prefix / "bin"), fs::path("/xdg/cfg/vemra"));
+  EXPECT_EQ(ConfigFolder((prefix / "bin").string() + "/"), fs::path("/xdg/cfg/vemra"));
+  unsetenv("XDG_CONFIG_HOME");
+  fs::remove_all(prefix);
+}
+
 TEST(ConfigFolder, BesideTheProgramInTheBuildTree) {
   unsetenv("VEMRA_CONFIG_DIR");
   EXPECT_TRUE(fs::equivalent(ConfigFolder(), VEMRA_BIN_DIR));

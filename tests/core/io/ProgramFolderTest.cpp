@@ -20,9 +20,12 @@ TEST(ProgramFolder, InstalledResourcesComeFromShare) {
   std::filesystem::create_directories(root / "bin");
   std::filesystem::create_directories(root / "opt");
   EXPECT_EQ(ResourceFolderFor(root / "bin"), (root / "bin").string() + "/");  // no share/vemra yet
+  EXPECT_FALSE(IsInstalledProgramFolder(root / "bin"));
   std::filesystem::create_directories(root / "share" / "vemra");
   EXPECT_EQ(ResourceFolderFor(root / "bin"), (root / "share" / "vemra").string() + "/");
   EXPECT_EQ(ResourceFolderFor((root / "bin").string() + "/"), (root / "share" / "vemra").string() + "/");
   EXPECT_EQ(ResourceFolderFor(root / "opt"), (root / "opt").string() + "/");  // only an executable in bin/
+  EXPECT_TRUE(IsInstalledProgramFolder(root / "bin"));
+  EXPECT_FALSE(IsInstalledProgramFolder(root / "opt"));
   std::filesystem::remove_all(root);
 }

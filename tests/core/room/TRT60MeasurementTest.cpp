@@ -61,6 +61,28 @@ TEST(RT60Measurement, RecordsPreRollSweepAndTailThenAdds) {
   EXPECT_TRUE(rig.Model.MeasurementsUnsaved);
 }
 
+// A user interface that reads no message while the whole recording runs (256-sample blocks: 2600 of
+// them, more than the message queue holds) still finishes the measurement when it looks, with the level
+// range of every block recorded, as if it had read each block's message.
+TEST(RT60Measurement, UserInterfaceThatStallsThroughTheRecordingLosesNothing) {
+  TRig stalled("rt60=0.5;block=256;noise=-80"), reading("rt60=0.5;block=256;noise=-80");
+  reading.Measure();
+  ASSERT_TRUE(reading.Run.Finished());
+  stalled.Run.Start(-6);
+  while (stalled.Signal.load() != -1 && stalled.Blocks < 100000) {
+    stalled.Host.VirtualInterface()->RunBlocks(1);
+    ++stalled.Blocks;
+  }
+  EXPECT_EQ(stalled.Blocks, reading.Blocks);
+  while (const auto m = stalled.D.Messages.Pop()) stalled.Run.HandleMessage(*m);
+  ASSERT_TRUE(stalled.Run.Finished());
+  EXPECT_EQ(stalled.Run.Result().Kind, TRT60MeasurementResult::Added) << stalled.Run.Result().Message;
+  EXPECT_EQ(stalled.Run.Result().LevelMax, reading.Run.Result().LevelMax);
+  EXPECT_EQ(stalled.Run.Result().LevelMin, reading.Run.Result().LevelMin);
+  EXPECT_GE(stalled.Run.Result().LevelMax - stalled.Run.Result().LevelMin, 30);
+  EXPECT_EQ(stalled.D.Messages.DroppedCount(), 0u);
+}
+
 TEST(RT60Measurement, NoisyInputIsRefusedAndAddsNothing) {
   TRig rig("rt60=0.5;block=512;noise=-25");
   rig.Model.SetRoomType(Room_Klassenzimmer);  // 10 s sweep
