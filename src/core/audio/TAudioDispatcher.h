@@ -4,8 +4,8 @@
 #include "audio/TAnalyzerSettings.h"
 #include "audio/TAudioMessageQueue.h"
 #include "audio/TBlockRecorder.h"
-#include "audio/TSweepSource.h"
 #include "audio/TCallbackTimeHistogram.h"
+#include "audio/TSweepSource.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
 
@@ -70,11 +70,11 @@ public:
   // source's rate and block length. Requires the engines.
   void PrepareBuffers(int BufferSize, int ChannelCountIn, float SampleRate, float FloorLevel);
   int PreparedBufferSize() const { return FBufferSize; }
+  int ChannelCountIn() const { return FChannelCountIn; }
   // Sets every engine up afresh for a measurement (reset, time weighting, sliding-Leq window, weighting for
   // the prepared block length), routes the channels, chooses the measured channel and the blocks to skip,
   // and starts the hand-over with an empty queue and the display asking for a frame. After PrepareBuffers.
   void ArmAnalyzer(const TAnalyzerSettings& Settings);
-  int ChannelCountIn() const { return FChannelCountIn; }
 
   // --- settings while streaming (user-interface thread) -----------------------------------------
   // Measured channel k: every engine is reset at its next block, then channel k is fed.

@@ -69,8 +69,8 @@ void TMeasurementSession::Prepare(const TMeasurementRequest& Request) {
   if (sweep || FSignal.load(std::memory_order_acquire) >= 4) a.SkipBlocks = 0;
 
   TAudioDispatcher& d = *FDispatcher;
-  d.PrepareBuffers(std::max(FHost->BufferSize(), 1), std::min(FHost->InputChannelCount(), TAudioDispatcher::MaxInputs),
-                   static_cast<float>(r.SampleRate), a.FloorLevel);
+  const int inputs = std::min(FHost->InputChannelCount(), TAudioDispatcher::MaxInputs);
+  d.PrepareBuffers(std::max(FHost->BufferSize(), 1), inputs, static_cast<float>(r.SampleRate), a.FloorLevel);
   d.ArmAnalyzer(a);
 
   d.SweepRecorder.reset();

@@ -7,7 +7,6 @@
 #include "audio/TSweepSource.h"
 #include "dsp/RTAEngineIEC1.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -19,8 +18,9 @@
 //  - GeneratorSweep: as Analyzer, and the outputs play one sweep (signal state 5); when it has ended the
 //    block handler posts 0x466 and falls silent.
 //  - RoomSweep: Input is routed to channel 1, which is measured with Z weighting from the first block on;
-//    the outputs play one sweep after a block of pre-roll (signal state 4, then 3) and Recorder takes the
-//    input from the pre-roll block until it is full; 0x467 comes with every sweep block, 0x465 at the end.
+//    the outputs play one sweep after a silent pre-roll block (signal state 4, then 3) and Recorder takes
+//    the input from the pre-roll block until it is full; 0x467 while the sweep plays (the level meter's
+//    extremes wait in the dispatcher), 0x465 at the end.
 //  - InterfaceCalibration: input 1 (Input is ignored) is routed to channel 1, which is measured with Z
 //    weighting and the slow time weighting from the first block on, while the outputs play one sweep
 //    (signal state 5, ending with 0x466).
