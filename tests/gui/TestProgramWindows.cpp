@@ -159,6 +159,43 @@ private slots:
     QCOMPARE(recorder->WriteIndex(), recorder->Length());
     QVERIFY(guitest::StopAndWait(w));
   }
+
+  void ModuleButtonsOpenTheirWindowsAfterTheAnalyzersPart()
+  {
+    TScriptedMessageService* script = guitest::Script();
+    guitest::TProgram program;
+    TFMAnalyzer& w = program.W();
+    A::Activate(w);
+    auto* room = guitest::Find<QToolButton>(w, "sbModul_RoomAnalyzer");
+    auto* setup = w.findChild<QAction*>("Settings1");
+    QVERIFY(!room->isEnabled());
+    QVERIFY(!setup->isEnabled());
+    int roomOpened = 0, setupOpened = 0;
+    bool measuringWhenSetupOpened = true;
+    w.SetModuleOpener(TFMAnalyzer::TModule::Room, [&] { ++roomOpened; });
+    w.SetModuleOpener(TFMAnalyzer::TModule::Setup, [&] {
+      ++setupOpened;
+      measuringWhenSetupOpened = A::Start(w)->isChecked();
+    });
+    QVERIFY(room->isEnabled());
+    QVERIFY(setup->isEnabled());
+    room->click();
+    QCOMPARE(roomOpened, 1);
+    // The setup opens with the measurement stopped.
+    w.PressStart(true);
+    QVERIFY(w.Measuring());
+    setup->trigger();
+    QCOMPARE(setupOpened, 1);
+    QVERIFY(!measuringWhenSetupOpened);
+    QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 3000));
+    // Without a usable interface the room does not open and the user is told why.
+    A::Start(w)->setEnabled(false);
+    const size_t before = script->Entries().size();
+    room->click();
+    QCOMPARE(roomOpened, 1);
+    QCOMPARE(script->Entries().size(), before + 1);
+    QVERIFY(script->Entries().back().Text.startsWith("Audio interface not connected! Virtual interface"));
+  }
 };
 
 VEMRA_GUI_TEST_MAIN(TestProgramWindows)

@@ -139,7 +139,7 @@ QWidget* TAnalyzerForm::BuildPresets(QWidget* Parent)
 
 QWidget* TAnalyzerForm::BuildModules(QWidget* Parent)
 {
-  // Their windows come with later versions of this program.
+  // Enabled once the window owner has given the analyzer the window a button opens.
   QGridLayout* l = nullptr;
   QFrame* sec = TSection::Make(Parent, &l);
   int row = 0;
@@ -208,6 +208,9 @@ void TAnalyzerForm::BuildMenus(QMainWindow& Window, TViewTools& ViewTools)
 
   Style1 = bar->addAction("Style");
   Style1->setObjectName("Style1");
+  Settings1 = bar->addAction("Setup");
+  Settings1->setObjectName("Settings1");
+  Settings1->setEnabled(false);
 
   QMenu* help = bar->addMenu("Help");
   help->setObjectName("HElp1");

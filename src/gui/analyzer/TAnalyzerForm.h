@@ -52,6 +52,7 @@ public:
   std::array<QAction*, 4> CHText{};  // menu "Text": CH1 ... CH4
   QAction* Std1 = nullptr;
   QAction* Style1 = nullptr;
+  QAction* Settings1 = nullptr;
   QAction* Help2 = nullptr;
   QAction* Info1 = nullptr;
   // Chart popup: "Reset", the four channel swaps (CH1 <-> CH2, CH2 <-> CH3, CH3 <-> CH4, CH1 <-> CH4), the

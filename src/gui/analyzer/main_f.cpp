@@ -11,6 +11,7 @@
 #include "calibration/BandCorrectionBuild.h"
 #include "io/ProgramFolder.h"
 #include "io/UILanguage.h"
+#include "io/UserManual.h"
 #include "io/VersionInfo.h"
 #include "io/ini_data.h"
 #include "widgets/ChartView.h"
@@ -36,6 +37,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -203,8 +205,16 @@ void TFMAnalyzer::BuildComponents()
     connect(f.CHText[static_cast<size_t>(k)], &QAction::triggered, this, [this, k] { FChannels->CH11Click(k); });
   connect(f.Std1, &QAction::triggered, FChannels, &TChannelAssignment::Std1Click);
   connect(f.Style1, &QAction::triggered, this, &TFMAnalyzer::Style1Click);
-  connect(f.Help2, &QAction::triggered, this,
-          [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(ManualAddress(IsGermanUser())))); });
+  connect(f.Help2, &QAction::triggered, this, [] {
+    // The manual installed with the program, in the user's language; the web address without it.
+    const std::filesystem::path local = LocalManualFile(IsGermanUser());
+    QDesktopServices::openUrl(local.empty() ? QUrl(QString::fromLatin1(ManualAddress(IsGermanUser())))
+                                            : QUrl::fromLocalFile(QString::fromStdString(local.string())));
+  });
+  connect(f.Settings1, &QAction::triggered, this, [this] { ModuleClick(TModule::Setup); });
+  connect(f.sbModul_Generator, &QToolButton::clicked, this, [this] { ModuleClick(TModule::Generator); });
+  connect(f.sbModul_RoomAnalyzer, &QToolButton::clicked, this, [this] { ModuleClick(TModule::Room); });
+  connect(f.sbModul_yt, &QToolButton::clicked, this, [this] { ModuleClick(TModule::Logger); });
   connect(f.Info1, &QAction::triggered, this,
           [] { TMessageService::Information(QString::fromStdString(InfoText())); });
   connect(f.ClearRTA, &QAction::triggered, this, &TFMAnalyzer::Reset2Click);
@@ -680,6 +690,41 @@ void TFMAnalyzer::SetUnit(int Unit, bool Silent)
 }
 
 void TFMAnalyzer::ShowStatusText(const QString& Text) { FForm->StatusPanels[3]->setText(Text); }
+
+void TFMAnalyzer::SetModuleOpener(TModule Which, std::function<void()> Open)
+{
+  const bool enabled = static_cast<bool>(Open);
+  FModuleOpeners[static_cast<size_t>(Which)] = std::move(Open);
+  TAnalyzerForm& f = *FForm;
+  switch (Which) {
+    case TModule::Setup:
+      f.Settings1->setEnabled(enabled);
+      break;
+    case TModule::Generator:
+      f.sbModul_Generator->setEnabled(enabled);
+      break;
+    case TModule::Room:
+      f.sbModul_RoomAnalyzer->setEnabled(enabled);
+      break;
+    case TModule::Logger:
+      f.sbModul_yt->setEnabled(enabled);
+      break;
+  }
+}
+
+void TFMAnalyzer::ModuleClick(TModule Which)
+{
+  const std::function<void()>& open = FModuleOpeners[static_cast<size_t>(Which)];
+  if (!open)
+    return;
+  if ((Which == TModule::Room || Which == TModule::Logger) && !FForm->BT_Analyse1->isEnabled()) {
+    TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+    return;
+  }
+  if (Which != TModule::Generator && Measuring())
+    PressStart(false);
+  open();
+}
 
 // =====================================================================================================
 // What other windows see (TAnalyzerControl)

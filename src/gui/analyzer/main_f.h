@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,13 @@ public:
   // Status bar, message panel.
   void ShowStatusText(const QString& Text);
 
+  // The windows the module buttons and the "Setup" entry open. The window owner gives each its opener;
+  // until then the button stays disabled. Before Open runs, the analyzer does its own part: the room and
+  // the logger need a usable interface ("Audio interface not connected! " and nothing else otherwise), and
+  // a running measurement stops before the room, the logger or the setup opens.
+  enum class TModule { Setup, Generator, Room, Logger };
+  void SetModuleOpener(TModule Which, std::function<void()> Open);
+
 protected:
   void closeEvent(QCloseEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
@@ -129,6 +137,8 @@ private:
   TFrameSettings FrameSettings() const;
   void ShowCursorValue(double x, double y, int Index);
 
+  void ModuleClick(TModule Which);
+
   // ---- menu File, Help; closing ----
   void SavePDF1Click();
   void Clipboard1Click();
@@ -142,6 +152,7 @@ private:
   TChannelAssignment* FChannels = nullptr;
   TViewTools* FViewTools = nullptr;
   std::vector<TAnalyzerModule*> FModules;
+  std::array<std::function<void()>, 4> FModuleOpeners;
 
   TComboCache FComboCache;
   int byASIOMesskanalStart = 0;
