@@ -260,6 +260,14 @@ TEST_F(Cli, LiveAnalysisOfTheVirtualInterface) {
   EXPECT_NE(t.Out.find("RMS -60."), std::string::npos) << t.Out;
 }
 
+TEST_F(Cli, ALostStreamEndsTheLiveAnalysisWithTheReason) {
+  const TCliRun r = Run("rta --device \"Virtual interface\" --seconds 10 --json", "VEMRA_VIRTUAL_ROOM='fail_after=0.5'");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("stopped delivering audio after 0.5 s"), std::string::npos) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_TRUE(r.Out.empty()) << r.Out;
+}
+
 // The live analysis reports how long the block handler took (measured inside it, every block) against
 // the block period, and the interface's xruns; samples the level engine could not use are counted and
 // said, the result stands.

@@ -1,5 +1,6 @@
 // Help -> "Self-test...": the dialog runs every check of the core's self-test and shows each with its
 // margin.
+#include "AnalyzerTestAccess.h"
 #include "GuiTestSupport.h"
 
 #include "analyzer/main_f.h"
@@ -44,8 +45,8 @@ private slots:
   void OpensFromTheHelpMenuAndRunsWhenShown()
   {
     guitest::WriteIni("[ASIO]\nInterface=Virtual interface\n");
-    TFMAnalyzer w;
-    auto* action = w.findChild<QAction*>("SelfTest1");
+    const guitest::TProgram program;
+    auto* action = program.W().findChild<QAction*>("SelfTest1");
     QVERIFY(action);
     QCOMPARE(action->text(), QString("Self-test..."));
     bool seen = false;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 TAudioDispatcher::TAudioDispatcher(std::atomic<std::int32_t>& SignalState, float SampleRate)
-    : Pnoise_Testsignal(SignalState), RT(std::make_unique<TRTPipeline>(SampleRate)) {
+    : Pnoise_Testsignal(SignalState) {
   for (std::size_t k = 0; k < ChannelInputMap.size(); ++k) {
     ChannelInputMap[k].store(static_cast<std::uint8_t>(k), std::memory_order_relaxed);
   }
@@ -42,6 +42,27 @@ void TAudioDispatcher::PrepareBuffers(int BufferSize, int ChannelCountIn, float 
   FSine.BlockSize = FBufferSize;
   FSine.ToneFlavor = tfSine;
   for (auto& levels : BandLevels) std::fill(levels.begin(), levels.end(), FloorLevel);
+}
+
+void TAudioDispatcher::ArmAnalyzer(const TAnalyzerSettings& Settings) {
+  for (auto& e : RTAEngineIEC1) {
+    if (!e) continue;
+    e->ApplyPendingRequests();
+    e->Reset();
+    e->SetTimeWeight(Settings.TimeWeight);
+    e->SetLeqWindowSec(Settings.LeqWindowSec);
+    e->SetWeigthing(Settings.Weighting, std::max(FBufferSize, 1));
+  }
+  for (std::size_t k = 0; k < ChannelInputMap.size(); ++k) {
+    const int input = std::clamp(Settings.ChannelInputMap[k], 0, MaxInputs - 1);
+    ChannelInputMap[k].store(static_cast<std::uint8_t>(input), std::memory_order_relaxed);
+  }
+  byASIOMesskanalStart.store(static_cast<std::uint8_t>(std::clamp(Settings.MeasuredChannel, 0, MaxActiveChannels - 1)),
+                             std::memory_order_release);
+  SkipBlocks.store(std::max(Settings.SkipBlocks, 0), std::memory_order_relaxed);
+  TailBlocks.store(-1, std::memory_order_relaxed);
+  Messages.Clear();
+  BandDataRequested.store(true, std::memory_order_release);
 }
 
 void TAudioDispatcher::RequestMeasuredChannel(int Channel) {
@@ -119,9 +140,10 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
 
   // 4.-7. The generator block.
   std::vector<float>& gen = GeneratorBlock.front();
-  if (s == 3 && !RT->ProcessSweepBlock(GeneratorBlock, Frames)) tail = RoomTailBlocks(Frames);
-  if (s == 5 && !RT->ProcessSweepBlock(GeneratorBlock, Frames)) tail = 0;
-  if (s == 2) FSine.ProcessBlock(std::span<float>(gen.data(), n));
+  const std::span<float> genFrames(gen.data(), n);
+  if (s == 3 && !PlaySweepBlock(genFrames, Frames)) tail = RoomTailBlocks(Frames);
+  if (s == 5 && !PlaySweepBlock(genFrames, Frames)) tail = 0;
+  if (s == 2) FSine.ProcessBlock(genFrames);
   if (s == 1) pinknoiseA.ProcessBlock(GeneratorBlock, Frames);
 
   // 8. Inputs, peaks and output channel 0.
@@ -210,6 +232,12 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     Messages.Post(WM_BANDLEVELS_READY, static_cast<std::int32_t>(m));
   }
   SkipBlocks.store(skip, std::memory_order_relaxed);
+}
+
+bool TAudioDispatcher::PlaySweepBlock(std::span<float> Channel0, int Frames) {
+  if (Sweeps != nullptr) return Sweeps->ProcessSweepBlock(Channel0, Frames);
+  std::fill(Channel0.begin(), Channel0.end(), 0.0f);
+  return false;
 }
 
 bool TAudioDispatcher::TakeRoomLevelPeaks(float& Lowest, float& Highest) {
