@@ -64,6 +64,7 @@ nlohmann::json RoomJson(const TRT60Model& Model) {
   for (int i = 1; i < Model.AnzahlDatenzätze(); ++i) {
     const tMessdatensatz& r = Model.Messdaten()[static_cast<std::size_t>(i)];
     ms.push_back({{"note", r.stTExt},
+                  {"selected", r.boDataSelected},
                   {"broadband",
                    {{"EDT", Num(r.EDT_sec)},
                     {"EDT_valid", r.EDT_valid},
@@ -82,6 +83,13 @@ nlohmann::json RoomJson(const TRT60Model& Model) {
                   {"bands", Bands(r)}});
   }
   j["measurements"] = ms;
+
+  nlohmann::json compare = nlohmann::json::array();
+  for (const TCompareItem& c : Model.CompareItems())
+    compare.push_back({{"note", c.Note}, {"chart", c.ChartName}, {"source", c.Source}, {"checked", c.Checked},
+                       {"RT60", Num(c.RT60)}, {"EDT", Num(c.EDT)}, {"C50", Num(c.C50)}, {"C80", Num(c.C80)},
+                       {"Ts_ms", Num(c.ts)}});
+  j["compare"] = compare;
 
   const tMessdatensatz& a = Model.Average();
   j["average"] = {{"T20", Num(a.T20_sec)},       {"T20_stddev", NumF(a.T20_Stddev)},

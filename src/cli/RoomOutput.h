@@ -7,8 +7,9 @@
 
 class TRT60Model;
 
-// What "vemra-cli room analyze|measure|open" print about a measurement set: every measurement, the
-// average with its standard deviations, and the ratings of the room type in force.
+// What "vemra-cli room analyze|measure|open" print about a measurement set: every measurement (and whether
+// it is in the average), the average with its standard deviations, the ratings of the room type in force,
+// and (JSON) the compare items.
 nlohmann::json RoomJson(const TRT60Model& Model);
 void PrintRoomText(std::ostream& Out, const TRT60Model& Model);
 
