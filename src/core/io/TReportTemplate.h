@@ -44,7 +44,8 @@
 // Object fields: "kind", "name", "x", "y", "w", "h" (mm); text: "text", "font" {"family", "size" (pt),
 // "bold", "italic"}, "color", "fill", "stroke", "strokeWidth" (mm), "align" (left, center, right),
 // "valign" (top, center, bottom), "wrap" (break lines at word ends, default true), "grow" (the box grows
-// with its text and whatever lies below it in the section moves down), "tableFont" (print in the table
+// with its text, whatever lies below it in the section moves down and an object enclosing it, such as a
+// background, grows with it), "tableFont" (print in the table
 // font, whose size is shrunk so the widest table line fits); shape: "shape" (rectangle, roundedRectangle,
 // ellipse, line from the top left to the bottom right corner), "fill", "stroke", "strokeWidth", "radius";
 // picture: "file" (an image shown until the program sets another; relative to the template's folder).

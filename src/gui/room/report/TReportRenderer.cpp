@@ -32,9 +32,12 @@ int TextFlags(const TReportObject& O)
   return flags;
 }
 
-QFont MakeFont(const TReportFont& F)
+// Table fonts ask for a monospace face should the family be missing.
+QFont MakeFont(const TReportFont& F, bool Table)
 {
   QFont font(QString::fromStdString(F.Family));
+  if (Table)
+    font.setStyleHint(QFont::TypeWriter);
   font.setPointSizeF(F.Size);
   font.setBold(F.Bold);
   font.setItalic(F.Italic);
@@ -90,7 +93,7 @@ double TReportRenderer::TextHeight(const TReportObject& Object, const QString& T
     f.Family = FTemplate.TableFont.Family;
     f.Size = FTableSize;
   }
-  const QFontMetricsF metrics(MakeFont(f), &Device);
+  const QFontMetricsF metrics(MakeFont(f, Object.TableFont), &Device);
   const QRectF box(0, 0, std::max(1.0, Object.W * pxPerMm), 1e7);
   return metrics.boundingRect(box, TextFlags(Object), Text).height() / pxPerMm;
 }
@@ -107,7 +110,7 @@ void TReportRenderer::FitTableFont(const QPaintDevice& Device)
         continue;
       f.Bold = o.Font.Bold;
       f.Italic = o.Font.Italic;
-      const QFontMetricsF metrics(MakeFont(f), &Device);
+      const QFontMetricsF metrics(MakeFont(f, true), &Device);
       const double width = o.W * pxPerMm;
       auto measure = [&](const QString& text) {
         for (const QString& line : text.split('\n')) {
@@ -309,7 +312,7 @@ void TReportRenderer::PaintObject(QPainter& Painter, const TReportObject& O, dou
           f.Family = FTemplate.TableFont.Family;
           f.Size = FTableSize;
         }
-        Painter.setFont(MakeFont(f));
+        Painter.setFont(MakeFont(f, O.TableFont));
         Painter.setPen(ToQColor(O.Color));
         Painter.drawText(box, TextFlags(O), ResolvedText(O, Record, Page));
       }
