@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -59,6 +60,19 @@ inline CLI::Validator NumberIn(double Min, double Max) {
       "NUMBER in " + CliNumberText(Min) + " ... " + CliNumberText(Max));
 }
 
+// A finite number above Min (which is not allowed) up to Max.
+inline CLI::Validator NumberAbove(double Min, double Max) {
+  return CLI::Validator(
+      [Min, Max](std::string& Text) -> std::string {
+        double v = 0;
+        if (!CLI::detail::lexical_cast(Text, v) || !std::isfinite(v)) return Text + " is not a number";
+        if (!(v > Min)) return Text + " is not greater than " + CliNumberText(Min);
+        if (v > Max) return Text + " is greater than " + CliNumberText(Max);
+        return {};
+      },
+      "NUMBER above " + CliNumberText(Min) + ", at most " + CliNumberText(Max));
+}
+
 // A whole number from Min to Max.
 inline CLI::Validator WholeNumberIn(long long Min, long long Max) {
   return CLI::Validator(
@@ -69,4 +83,18 @@ inline CLI::Validator WholeNumberIn(long long Min, long long Max) {
         return {};
       },
       "WHOLE NUMBER in " + std::to_string(Min) + " ... " + std::to_string(Max));
+}
+
+// One of a few whole numbers.
+inline CLI::Validator WholeNumberOneOf(std::vector<long long> Allowed) {
+  std::string list;
+  for (long long a : Allowed) list += (list.empty() ? "" : ", ") + std::to_string(a);
+  return CLI::Validator(
+      [Allowed, list](std::string& Text) -> std::string {
+        long long v = 0;
+        const bool whole = CLI::detail::lexical_cast(Text, v);
+        if (whole && std::find(Allowed.begin(), Allowed.end(), v) != Allowed.end()) return {};
+        return Text + " is not one of " + list;
+      },
+      "one of " + list);
 }

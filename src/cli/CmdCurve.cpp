@@ -120,7 +120,7 @@ const TCliCommand reg([](CLI::App& app) {
       "header, the points, and the correction at the analyzer's band centres");
   cmd->add_option("FILE", options->File, "the text curve file")->required();
   cmd->add_option("--octave", options->Octave, "bands per octave of the analyzer (default 3)")
-      ->check(CLI::IsMember({1, 3, 6, 9, 12}));
+      ->check(WholeNumberOneOf({1, 3, 6, 9, 12}));
   cmd->add_flag("--json", options->Json, "print one JSON document");
   cmd->callback([options] { Run(*options); });
 });

@@ -21,6 +21,16 @@ struct TOptions {
 };
 
 void Run(const TOptions& o) {
+  // The sweep the recording holds runs upwards (a downward range would deconvolve with a sweep that
+  // runs the other way).
+  if (!(o.Start < o.Stop))
+    throw TCliUsageError("the sweep needs --start < --stop (" + CliNumberText(o.Start) + " ... " +
+                         CliNumberText(o.Stop) + " Hz)");
+  try {
+    if (!o.Out.empty()) TSoundFile::CheckWriteTarget(o.Out);
+  } catch (const TSoundFileError& e) {
+    throw TCliError(e.what());
+  }
   TSoundFile sound;
   try {
     sound = TSoundFile::Read(o.File);

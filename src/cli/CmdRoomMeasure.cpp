@@ -1,5 +1,5 @@
 // vemra-cli room measure: room measurements through an audio interface, run exactly as the room window
-// runs them (TRT60Measurement over the audio block dispatcher), then average and ratings. The virtual
+// runs them (TRT60Measurement over the measurement session), then average and ratings. The virtual
 // interface is stepped block by block, so a measurement there takes only as long as its computation, and
 // position k hears its room with the noise seed advanced by k - 1 (another microphone position).
 #include <algorithm>
@@ -12,9 +12,9 @@
 #include "CmdRoom.h"
 #include "FindDevice.h"
 #include "RoomOutput.h"
-#include "audio/TASIOHost.h"
-#include "audio/TAudioDispatcher.h"
+#include "audio/TMeasurementSession.h"
 #include "audio/TVirtualInterface.h"
+#include "io/AtomicFile.h"
 #include "io/ListViewToCSV.h"
 #include "io/SoundFile.h"
 #include "room/TRT60Measurement.h"
@@ -52,25 +52,28 @@ private:
   int FTenth = 0;
 };
 
-void MeasureOne(TASIOHost& Host, TAudioDispatcher& D, TRT60Measurement& Run, const TOptions& o, int Position) {
+void MeasureOne(TMeasurementSession& Session, TRT60Measurement& Run, const TOptions& o, int Position) {
   std::cerr << "Position " << Position << "/" << o.Positions << ": sweep " << Run.SweepSeconds() << " s, "
             << Run.SweepStartHz() << " ... " << Run.SweepStopHz() << " Hz at " << o.Level << " dB on input " << o.Input
             << "\n";
   TProgress progress(Position, o.Positions);
-  TVirtualInterface* stepped = Host.VirtualInterface();
+  TAudioDispatcher& D = Session.Dispatcher();
+  TVirtualInterface* stepped = Session.Host().VirtualInterface();
   // A real interface delivers the recording within the sweep and its tail; far beyond that it has stopped.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3 * Run.SweepSeconds() + 10);
   while (!Run.Finished()) {
+    bool delivered = true;
     if (stepped) {
-      if (stepped->RunBlocks(1) != 1) throw TCliError("the virtual interface stopped");
+      delivered = stepped->RunBlocks(1) == 1;
     } else {
       D.Messages.WaitForMessages(200);
-      if (std::chrono::steady_clock::now() > deadline) {
-        Run.Stop();
-        const std::string why = Host.StreamError();
-        throw TCliError("the audio interface \"" + Host.DriverName() + "\" delivered no complete recording" +
-                        (why.empty() ? "" : ": " + why));
-      }
+      delivered = std::chrono::steady_clock::now() <= deadline;
+    }
+    const std::string why = Session.StreamLost();
+    if (!delivered || !why.empty()) {
+      Run.Stop();
+      throw TCliError("the audio interface \"" + Session.Host().DriverName() + "\" delivered no complete recording" +
+                      (why.empty() ? "" : ": " + why));
     }
     D.Messages.AcknowledgeWakeup();
     while (const auto m = D.Messages.Pop()) {
@@ -83,24 +86,31 @@ void MeasureOne(TASIOHost& Host, TAudioDispatcher& D, TRT60Measurement& Run, con
     std::cerr << "vemra-cli: " << D.Messages.DroppedCount() << " level-meter messages were lost\n";
 }
 
+// The files are written once every position was measured: what would refuse them is found before.
+void CheckOutputs(const TOptions& o) {
+  try {
+    if (!o.Project.empty()) TAtomicFile::CheckWritable(o.Project);
+    if (!o.Csv.empty()) TAtomicFile::CheckWritable(o.Csv);
+    if (!o.IrDir.empty()) TAtomicFile::CheckWritable(fs::path(o.IrDir) / "ir_1.wav");
+  } catch (const TAtomicFileError& e) {
+    throw TCliError(e.what());
+  }
+}
+
 void Run(const TOptions& o) {
-  if (o.Level < -30 || o.Level > 0) throw TCliUsageError("--level must lie between -30 and 0 dB");
-  if (o.Positions < 1 || o.Positions > 100) throw TCliUsageError("--positions must lie between 1 and 100");
-
-  TASIOHost host;
-  const int inputs = OpenDevice(host, o.Device, kRate, o.Input);
-  if (host.OutputChannelCount() < 1) throw TCliError("the audio interface \"" + host.DriverName() + "\" has no output");
-
+  CheckOutputs(o);
+  TRTPipeline rt(static_cast<float>(kRate));
   std::atomic<std::int32_t> signal{0};
-  TAudioDispatcher d(signal, static_cast<float>(kRate));
-  d.AttachTo(host);
-  d.CreateEngines(static_cast<float>(kRate), 3, twFast, 1);
-  d.PrepareBuffers(host.BufferSize(), inputs, static_cast<float>(kRate), -120.0f);
+  TMeasurementSession session(signal, &rt);
+  TASIOHost& host = session.Host();
+  OpenDevice(host, o.Device, kRate, o.Input);
+  if (host.OutputChannelCount() < 1) throw TCliError("the audio interface \"" + host.DriverName() + "\" has no output");
+  session.CreateEngines(kRate, 3, twFast, 1);
 
-  TRT60Model model(*d.RT);
+  TRT60Model model(rt);
   ApplyRoomAnalysisOptions(model, o, true);
   model.Messkanal = o.Input - 1;
-  TRT60Measurement run(host, d, model);
+  TRT60Measurement run(session, model);
 
   const bool isVirtual = host.VirtualInterface() != nullptr;
   const TVirtualRoomConfig room = host.VirtualRoom();
@@ -113,15 +123,12 @@ void Run(const TOptions& o) {
         position.Seed = room.Seed + static_cast<std::uint32_t>(k - 1);
         position.Clock = TVirtualClock::Stepped;
         host.SetVirtualRoom(position);
-        host.OpenDriver();
-        if (host.BufferSize() != d.PreparedBufferSize())
-          d.PrepareBuffers(host.BufferSize(), inputs, static_cast<float>(kRate), -120.0f);
       }
       run.Start(o.Level);
     } catch (const TASIOHostError& e) {
       throw TCliError(e.what());
     }
-    MeasureOne(host, d, run, o, k);
+    MeasureOne(session, run, o, k);
     const TRT60MeasurementResult& r = run.Result();
     if (r.Kind != TRT60MeasurementResult::Added)
       throw TCliError((r.Kind == TRT60MeasurementResult::Refused ? "" : "position " + std::to_string(k) + ": ") +
@@ -131,7 +138,7 @@ void Run(const TOptions& o) {
     std::cerr << "Position " << k << "/" << o.Positions << ": level range " << r.LevelMax - r.LevelMin << " dB, T20 "
               << m.T20_sec << " s, T30 " << m.T30_sec << " s\n";
   }
-  host.CloseDriver();
+  session.Stop();
 
   // Files only once every position was measured; each appears complete or not at all.
   try {
@@ -158,9 +165,15 @@ const TRoomSubcommand reg([](CLI::App& room) {
       "measure",
       "Measure a room with sweeps through an audio interface (one per microphone position), then average and rate");
   cmd->add_option("--device", o->Device, "Audio interface (see vemra-cli devices)")->capture_default_str();
-  cmd->add_option("--input", o->Input, "Input of the microphone, from 1")->capture_default_str();
-  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")->capture_default_str();
-  cmd->add_option("--positions", o->Positions, "Measurements in a row (microphone positions)")->capture_default_str();
+  cmd->add_option("--input", o->Input, "Input of the microphone, from 1")
+      ->capture_default_str()
+      ->check(WholeNumberIn(1, TAudioDispatcher::MaxInputs));
+  cmd->add_option("--level", o->Level, "Sweep level in dB (-30 ... 0)")
+      ->capture_default_str()
+      ->check(WholeNumberIn(-30, 0));
+  cmd->add_option("--positions", o->Positions, "Measurements in a row (microphone positions)")
+      ->capture_default_str()
+      ->check(WholeNumberIn(1, 100));
   cmd->add_option("--project", o->Project, "Save the measurements as a room project (.vmR6)");
   cmd->add_option("--csv", o->Csv, "Export the measurement list as CSV");
   cmd->add_option("--ir-dir", o->IrDir, "Write each impulse response as ir_<n>.wav into this folder");

@@ -1,13 +1,11 @@
-// vemra-cli rta: the real-time analyzer without windows. A sound file, or the live input of an audio
-// interface, goes block by block through the audio block handler (TAudioDispatcher) exactly as in the
-// analyzer window: the measured channel's level engine is fed there, and its band levels arrive by the
-// same 0x464 hand-over the display uses.
+// vemra-cli rta: the real-time analyzer without windows. The live input of an audio interface is measured
+// by the measurement session exactly as in the analyzer window; a sound file goes block by block through
+// the same block handler (TAudioDispatcher), set up the same way. Either way the measured channel's level
+// engine is fed there, and its band levels arrive by the same 0x464 hand-over the display uses.
 #include "CliCommand.h"
 #include "FindDevice.h"
 
-#include "audio/TASIOHost.h"
-#include "audio/TAudioDispatcher.h"
-#include "dsp/LevelFactor.h"
+#include "audio/TMeasurementSession.h"
 #include "io/SoundFile.h"
 #include "io/ini_data.h"
 
@@ -20,6 +18,7 @@
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,43 +73,41 @@ float Readout(TRTAEngineIEC1& Engine, TRTAExport Kind) {
   return v;
 }
 
-// The analyzer: one dispatcher with the measured channel's engine as channel 1.
-struct TAnalyzer {
-  std::atomic<std::int32_t> Signal{0};
-  TAudioDispatcher D{Signal, static_cast<float>(AnalyzerRate)};
+// The analyzer as the options describe it, measuring MeasuredInput (0-based) on channel 1. RunSeconds: how
+// long the analysis runs at most. A sliding-Leq window longer than that gives the same result as one just
+// longer than the run, which is what the ring is given room for.
+TAnalyzerSettings AnalyzerSettings(const TRtaOptions& o, int MeasuredInput, double RunSeconds) {
+  TAnalyzerSettings a;
+  a.Weighting = WeightingOf(o.Weighting);
+  a.TimeWeight = SpeedOf(o.Speed);
+  a.LeqWindowSec = static_cast<int>(std::min<double>(o.LeqWindow, std::ceil(RunSeconds) + 1.0));
+  a.ChannelInputMap[0] = MeasuredInput;
+  a.MeasuredChannel = 0;
+  return a;
+}
 
-  // RunSeconds: how long the analysis runs at most. A sliding-Leq window longer than that gives the same
-  // result as one just longer than the run, which is what the ring is given room for.
-  TAnalyzer(const TRtaOptions& o, int BlockLength, int Inputs, int MeasuredInput, double RunSeconds) {
-    D.CreateEngines(static_cast<float>(AnalyzerRate), o.Octave, SpeedOf(o.Speed), 1);
-    D.PrepareBuffers(BlockLength, Inputs, static_cast<float>(AnalyzerRate), -120.0f);
-    TRTAEngineIEC1& e = Engine();
-    e.Reset();
-    e.SetLeqWindowSec(static_cast<int>(std::min<double>(o.LeqWindow, std::ceil(RunSeconds) + 1.0)));
-    e.SetWeigthing(WeightingOf(o.Weighting), BlockLength);
-    D.ChannelInputMap[0] = static_cast<std::uint8_t>(MeasuredInput);
-    D.byASIOMesskanalStart = 0;
-    D.BandDataRequested = true;
+// The display's side of the hand-over: take every frame that arrived and ask for the next one.
+int TakeFrames(TAudioDispatcher& D, std::vector<float>* Latest) {
+  int frames = 0;
+  D.Messages.AcknowledgeWakeup();
+  while (auto m = D.Messages.Pop()) {
+    if (m->Msg != WM_BANDLEVELS_READY) continue;
+    if (D.BandDataRequested.load(std::memory_order_acquire)) continue;
+    if (Latest) *Latest = D.BandLevels[static_cast<std::size_t>(m->WParam)];
+    ++frames;
+    D.BandDataRequested.store(true, std::memory_order_release);
   }
-  TRTAEngineIEC1& Engine() { return *D.RTAEngineIEC1[0]; }
-  // The display's side of the hand-over: take every frame that arrived and ask for the next one.
-  int TakeFrames(std::vector<float>* Latest) {
-    int frames = 0;
-    D.Messages.AcknowledgeWakeup();
-    while (auto m = D.Messages.Pop()) {
-      if (m->Msg != WM_BANDLEVELS_READY) continue;
-      if (D.BandDataRequested.load(std::memory_order_acquire)) continue;
-      if (Latest) *Latest = D.BandLevels[static_cast<std::size_t>(m->WParam)];
-      ++frames;
-      D.BandDataRequested.store(true, std::memory_order_release);
-    }
-    return frames;
-  }
-};
+  return frames;
+}
 
 struct TRtaResult {
   std::vector<float> Centres, Levels;
   float Rms = 0, Peak = 0, Leq = 0, LeqSliding = 0;
+  std::uint64_t UnusableSamples = 0;
+  // Live input only: how long the block handler took per block, against the block period.
+  std::optional<TCallbackTimeStats> CallbackTime;
+  double BlockPeriodUs = 0;
+  std::uint64_t XRuns = 0;
 };
 
 std::string OctaveLabel(int n) { return n == 1 ? "1/1" : "1/" + std::to_string(n); }
@@ -126,6 +123,13 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
     nlohmann::json doc{{"sample_rate", AnalyzerRate}, {"octave", o.Octave},   {"weighting", o.Weighting},
                        {"speed", o.Speed},            {"bands", bands},       {"rms_db", r.Rms},
                        {"peak_db", r.Peak},           {"leq_db", r.Leq},      {"leq_sliding_db", r.LeqSliding}};
+    doc["unusable_samples"] = r.UnusableSamples;
+    if (r.CallbackTime) {
+      doc["callback_time"] = {{"blocks", r.CallbackTime->Blocks},   {"max_us", r.CallbackTime->MaxUs},
+                              {"p99_us", r.CallbackTime->P99Us},    {"mean_us", r.CallbackTime->MeanUs},
+                              {"block_period_us", r.BlockPeriodUs}};
+      doc["xruns"] = r.XRuns;
+    }
     std::cout << doc.dump(2) << "\n";
     return;
   }
@@ -138,6 +142,20 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
   }
   std::printf("RMS %.2f dBFS   Peak %.2f dBFS   Leq %.2f dBFS   Sliding Leq (%d s) %.2f dBFS\n", r.Rms, r.Peak,
               r.Leq, o.LeqWindow, r.LeqSliding);
+  if (r.CallbackTime) {
+    std::printf("Block handler: %llu blocks, max %.0f \u00b5s, 99 %% within %.0f \u00b5s, mean %.0f \u00b5s of a %.0f "
+                "\u00b5s block period; %llu xruns\n",
+                static_cast<unsigned long long>(r.CallbackTime->Blocks), r.CallbackTime->MaxUs, r.CallbackTime->P99Us,
+                r.CallbackTime->MeanUs, r.BlockPeriodUs, static_cast<unsigned long long>(r.XRuns));
+  }
+}
+
+// Samples the level engine could not use are said on stderr (the result stands).
+void WarnUnusable(const TRtaResult& r) {
+  if (r.UnusableSamples == 0) return;
+  std::fprintf(stderr, "vemra-cli: %llu input samples were not finite numbers (or beyond 120 dB above full scale) "
+                       "and were taken as 0\n",
+               static_cast<unsigned long long>(r.UnusableSamples));
 }
 
 std::vector<float> Resample(const std::vector<float>& In, int FromRate) {
@@ -179,23 +197,30 @@ void RunFile(const TRtaOptions& o) {
     x = Resample(x, file.SampleRate);
   }
 
-  TAnalyzer a(o, o.Block, 1, 0, static_cast<double>(x.size()) / AnalyzerRate);
+  std::atomic<std::int32_t> signal{0};
+  TAudioDispatcher d(signal);
+  d.CreateEngines(static_cast<float>(AnalyzerRate), o.Octave, SpeedOf(o.Speed), 1);
+  d.PrepareBuffers(o.Block, 1, static_cast<float>(AnalyzerRate), -120.0f);
+  d.ArmAnalyzer(AnalyzerSettings(o, 0, static_cast<double>(x.size()) / AnalyzerRate));
+  TRTAEngineIEC1& engine = *d.RTAEngineIEC1[0];
   std::vector<float> silence(static_cast<std::size_t>(o.Block), 0.0f);
   float* out[1] = {silence.data()};
   for (std::size_t pos = 0; pos < x.size(); pos += static_cast<std::size_t>(o.Block)) {
     const int n = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(o.Block), x.size() - pos));
     const float* in[1] = {x.data() + pos};
-    a.D.AsioHostBufferSwitch32(in, out, n);
-    a.TakeFrames(nullptr);
+    d.AsioHostBufferSwitch32(in, out, n);
+    TakeFrames(d, nullptr);
   }
   TRtaResult r;
-  r.Centres = a.D.BandCentres;
-  r.Levels = a.D.BandLevels[0];
-  r.Rms = Readout(a.Engine(), exRMS);
-  r.Peak = Readout(a.Engine(), exPeak);
-  r.Leq = Readout(a.Engine(), exLeq);
-  r.LeqSliding = Readout(a.Engine(), exLeqSliding);
-  Print(o, a.Engine(), r);
+  r.Centres = d.BandCentres;
+  r.Levels = d.BandLevels[0];
+  r.Rms = Readout(engine, exRMS);
+  r.Peak = Readout(engine, exPeak);
+  r.Leq = Readout(engine, exLeq);
+  r.LeqSliding = Readout(engine, exLeqSliding);
+  r.UnusableSamples = engine.UnusableSamples();
+  WarnUnusable(r);
+  Print(o, engine, r);
 }
 
 // The band levels as one line of at most 31 block characters (the loudest band of each group): a full
@@ -214,15 +239,28 @@ std::string Spark(const std::vector<float>& Levels) {
 }
 
 void RunDevice(const TRtaOptions& o) {
-  TASIOHost host;
-  const int inputs = OpenDevice(host, o.Device, AnalyzerRate, o.Input, o.BlockOpt->count() > 0 ? o.Block : 0);
-  TAnalyzer a(o, host.BufferSize(), inputs, o.Input - 1, o.Seconds);
+  std::atomic<std::int32_t> signal{0};
+  TMeasurementSession session(signal);
+  TASIOHost& host = session.Host();
+  OpenDevice(host, o.Device, AnalyzerRate, o.Input, o.BlockOpt->count() > 0 ? o.Block : 0);
+  session.CreateEngines(AnalyzerRate, o.Octave, SpeedOf(o.Speed), 1);
+  TMeasurementRequest request;
+  request.SampleRate = AnalyzerRate;
+  request.Analyzer = AnalyzerSettings(o, o.Input - 1, o.Seconds);
   // Like the analyzer window: the first blocks after the start only settle the band filters.
-  a.D.SkipBlocks = tinidataValues{}.ASIO_SkipStartBuffer;
-  a.D.FSine.SetFrequency(o.Freq);
-  a.D.dbAmpPink = LevelToFactor(o.SignalLevel);
-  a.Signal = o.Signal == "pink" ? 1 : o.Signal == "sine" ? 2 : 0;
-  a.D.AttachTo(host);
+  request.Analyzer.SkipBlocks = tinidataValues{}.ASIO_SkipStartBuffer;
+  try {
+    session.Prepare(request);
+  } catch (const TASIOHostError& e) {
+    throw TCliError(e.what());
+  }
+  session.SetSineFrequency(o.Freq);
+  session.SetOutput(o.Signal == "pink"   ? TOutputSignal::PinkNoise
+                    : o.Signal == "sine" ? TOutputSignal::Sine
+                                         : TOutputSignal::Off,
+                    o.SignalLevel);
+  TAudioDispatcher& d = session.Dispatcher();
+  TRTAEngineIEC1& engine = *session.Engine(0);
 
   if (!o.Json) {
     std::printf("%s, input %d, %d Hz, block %d, %s octave, weighting %s, speed %s%s\n", host.DriverName().c_str(),
@@ -233,7 +271,7 @@ void RunDevice(const TRtaOptions& o) {
     std::fflush(stdout);
   }
   try {
-    host.SetActive(true);
+    session.Start();
   } catch (const TASIOHostError& e) {
     throw TCliError(e.what());
   }
@@ -244,11 +282,11 @@ void RunDevice(const TRtaOptions& o) {
   auto lastProgress = start;
   std::uint64_t lastBlocks = 0, rmsBlocksAtRead = 0;
   double rmsEnergy = 0, rmsBlocks = 0;
-  std::vector<float> latest = a.D.BandLevels[0];
+  std::vector<float> latest = d.BandLevels[0];
   std::string failure;
   auto readRms = [&] {
-    const float l = Readout(a.Engine(), exRMS);
-    const std::uint64_t blocks = a.D.BlockCount();
+    const float l = Readout(engine, exRMS);
+    const std::uint64_t blocks = d.BlockCount();
     const double count = static_cast<double>(blocks - rmsBlocksAtRead);
     rmsBlocksAtRead = blocks;
     rmsEnergy += std::pow(10.0, l / 10.0) * count;
@@ -256,15 +294,15 @@ void RunDevice(const TRtaOptions& o) {
     return l;
   };
   while (clock::now() < end) {
-    a.D.Messages.WaitForMessages(50);
-    a.TakeFrames(&latest);
+    d.Messages.WaitForMessages(50);
+    TakeFrames(d, &latest);
     const auto now = clock::now();
-    if (const std::string e = host.StreamError(); !e.empty()) {
+    if (const std::string e = session.StreamLost(); !e.empty()) {
       failure = e;
       break;
     }
-    if (a.D.BlockCount() != lastBlocks) {
-      lastBlocks = a.D.BlockCount();
+    if (d.BlockCount() != lastBlocks) {
+      lastBlocks = d.BlockCount();
       lastProgress = now;
     } else if (now - lastProgress > std::chrono::seconds(3)) {
       failure = "the audio interface \"" + host.DriverName() + "\" delivers no audio";
@@ -277,30 +315,33 @@ void RunDevice(const TRtaOptions& o) {
       nextLine += std::chrono::seconds(1);
       if (o.Json) continue;
       // The input's sample peak in the last block, as the analyzer window's input level panels show it.
-      const float inputPeak = a.D.InputPeaks[static_cast<std::size_t>(o.Input - 1)].load(std::memory_order_relaxed);
+      const float inputPeak = d.InputPeaks[static_cast<std::size_t>(o.Input - 1)].load(std::memory_order_relaxed);
       std::printf("%6.1f %9.2f %9.2f %9.2f %9.2f %9.2f  %s\n", std::chrono::duration<double>(now - start).count(), rms,
-                  Readout(a.Engine(), exPeak), Readout(a.Engine(), exLeq), Readout(a.Engine(), exLeqSliding),
+                  Readout(engine, exPeak), Readout(engine, exLeq), Readout(engine, exLeqSliding),
                   20.0 * std::log10(std::max(inputPeak, 1e-10f)), Spark(latest).c_str());
       std::fflush(stdout);
     }
   }
-  a.Signal = 0;
-  host.SetActive(false);
-  host.CloseDriver();
+  session.Stop();
   if (!failure.empty()) throw TCliError(failure);
-  if (a.D.BlockCount() == 0) throw TCliError("the audio interface \"" + host.DriverName() + "\" delivered no audio");
+  if (d.BlockCount() == 0) throw TCliError("the audio interface \"" + host.DriverName() + "\" delivered no audio");
 
   TRtaResult r;
-  r.Centres.resize(static_cast<std::size_t>(a.Engine().BandCount()));
+  r.Centres.resize(static_cast<std::size_t>(engine.BandCount()));
   r.Levels.resize(r.Centres.size());
-  a.Engine().GetBandData(r.Centres, r.Levels);  // the stream has stopped: the levels after the last block
+  engine.GetBandData(r.Centres, r.Levels);  // the stream has stopped: the levels after the last block
   readRms();
   r.Rms = rmsBlocks > 0 ? static_cast<float>(10.0 * std::log10(std::max(rmsEnergy / rmsBlocks, 1e-60))) : -600.0f;
-  r.Peak = Readout(a.Engine(), exPeak);
-  r.Leq = Readout(a.Engine(), exLeq);
-  r.LeqSliding = Readout(a.Engine(), exLeqSliding);
+  r.Peak = Readout(engine, exPeak);
+  r.Leq = Readout(engine, exLeq);
+  r.LeqSliding = Readout(engine, exLeqSliding);
+  r.UnusableSamples = engine.UnusableSamples();
+  r.CallbackTime = d.CallbackTime.Stats();
+  r.BlockPeriodUs = 1e6 * host.BufferSize() / AnalyzerRate;
+  r.XRuns = host.XRunCount();
   if (!o.Json) std::printf("\n");
-  Print(o, a.Engine(), r);
+  WarnUnusable(r);
+  Print(o, engine, r);
 }
 
 void RunRta(const TRtaOptions& o) {
@@ -331,7 +372,7 @@ const TCliCommand reg([](CLI::App& app) {
   o->SecondsOpt = cmd->add_option("--seconds", o->Seconds, "How long to measure the interface")
                       ->check(NumberIn(0.1, 86400.0));
   cmd->add_option("--octave", o->Octave, "Bands per octave: 1, 3, 6, 9 or 12 (default 3)")
-      ->check(CLI::IsMember({1, 3, 6, 9, 12}));
+      ->check(WholeNumberOneOf({1, 3, 6, 9, 12}));
   cmd->add_option("--weighting", o->Weighting, "Frequency weighting Z, A or C (default Z)")
       ->check(CLI::IsMember({"Z", "A", "C"}));
   cmd->add_option("--speed", o->Speed, "Time weighting: impulse, fast, slow, smooth100, smooth20 (default fast)")

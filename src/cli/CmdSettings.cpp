@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,10 +100,14 @@ TAssignment ParseAssignment(const std::string& Arg) {
       if (!TNumberFormat::ParseInt(a.Value))
         throw TCliError(name + ": \"" + a.Text + "\" is not a whole number (decimal or 0x hexadecimal, 32 bits)");
       break;
-    case TIniValueKind::Float:
-      if (!TNumberFormat::ParseFloatEitherSeparator(a.Value))
-        throw TCliError(name + ": \"" + a.Text + "\" is not a number");
+    case TIniValueKind::Float: {
+      const auto v = TNumberFormat::ParseFloatEitherSeparator(a.Value);
+      if (!v) throw TCliError(name + ": \"" + a.Text + "\" is not a number");
+      // The program computes with it in single precision, where it would become infinite.
+      if (!(std::fabs(*v) <= std::numeric_limits<float>::max()))
+        throw TCliError(name + ": \"" + a.Text + "\" is too large (at most 3.4E38)");
       break;
+    }
     case TIniValueKind::Text:
       if (IsFileNameKey(a.Key) && !a.Value.empty()) {
         // The program may run from another folder: keep the file by its full path.

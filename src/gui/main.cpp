@@ -1,12 +1,11 @@
 // The program entry of Vemra: splash window, the "Silver" look, the windows in their order, a short
 // settling time for pending events, then the event loop.
-#include "analyzer/main_f.h"
+#include "app/TProgramWindows.h"
 #include "io/StartArguments.h"
 #include "widgets/SplashScreenForm.h"
 #include "widgets/VisualStyle.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QIcon>
 #include <QThread>
 
@@ -37,16 +36,15 @@ int main(int argc, char* argv[])
 
   QStringList arguments = QCoreApplication::arguments();
   arguments.removeFirst();
-  // Windows are created in this order: main window first; the module windows follow it as they are added.
-  TFMAnalyzer analyzer(arguments);
+  TProgramWindows windows(arguments);
 
   for (int i = 0; i < 5; ++i) {
     QThread::msleep(100);
     QCoreApplication::processEvents();
   }
   splash.close();
-  if (analyzer.TerminateRequested())
+  if (windows.TerminateRequested())
     return 1;
-  analyzer.show();
+  windows.Show();
   return QApplication::exec();
 }

@@ -243,3 +243,42 @@ TEST_F(Cli, LiveAnalysisOfTheVirtualInterface) {
   EXPECT_GE(lines, 2) << t.Out;
   EXPECT_NE(t.Out.find("RMS -60."), std::string::npos) << t.Out;
 }
+
+TEST_F(Cli, ALostStreamEndsTheLiveAnalysisWithTheReason) {
+  const TCliRun r = Run("rta --device \"Virtual interface\" --seconds 10 --json", "VEMRA_VIRTUAL_ROOM='fail_after=0.5'");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("stopped delivering audio after 0.5 s"), std::string::npos) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  EXPECT_TRUE(r.Out.empty()) << r.Out;
+}
+
+// The live analysis reports how long the block handler took (measured inside it, every block) against
+// the block period, and the interface's xruns; samples the level engine could not use are counted and
+// said, the result stands.
+TEST_F(Cli, LiveAnalysisReportsTheBlockHandlersTimeAndUnusableSamples) {
+  const TCliRun j = Run("rta --device \"Virtual interface\" --seconds 2 --octave 12 --weighting A --json",
+                        "VEMRA_VIRTUAL_ROOM='block=256'");
+  ASSERT_EQ(j.ExitCode, 0) << j.Err;
+  const auto doc = j.Json();
+  const auto& t = doc["callback_time"];
+  EXPECT_NEAR(t["blocks"].get<double>(), 2 * 48000 / 256, 20);
+  EXPECT_NEAR(t["block_period_us"].get<double>(), 1e6 * 256 / 48000, 1e-6);
+  EXPECT_GT(t["p99_us"].get<double>(), 0.0);
+  EXPECT_GE(t["max_us"].get<double>(), t["p99_us"].get<double>());
+  EXPECT_GT(t["mean_us"].get<double>(), 0.0);
+  EXPECT_TRUE(doc["xruns"].is_number_unsigned());
+  EXPECT_EQ(doc["unusable_samples"], 0);
+  const TCliRun text = Run("rta --device \"Virtual interface\" --seconds 1");
+  EXPECT_NE(text.Out.find("Block handler: "), std::string::npos) << text.Out;
+
+  std::vector<float> x(4800, 0.1f);
+  x[10] = 1e30f;
+  x[20] = -2e7f;
+  TSoundFile::WriteMonoFloatWav(File("loud.wav"), x, 48000);
+  const TCliRun f = Run("rta --file " + File("loud.wav") + " --json");
+  ASSERT_EQ(f.ExitCode, 0) << f.Err;
+  EXPECT_EQ(f.Json()["unusable_samples"], 2);
+  EXPECT_FALSE(f.Json().contains("callback_time"));
+  EXPECT_NEAR(f.Json()["rms_db"].get<double>(), -20.0, 0.01);
+  EXPECT_NE(f.Err.find("2 input samples were not finite numbers"), std::string::npos) << f.Err;
+}

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "CliRun.h"
@@ -158,7 +159,11 @@ TEST_F(RoomCli, BadInputFailsWithOneLine) {
        "no usable impulse response"},
       {{"room", "open", (Dir / "missing.vmR6").string()}, "not found"},
       {{"room", "open", (Dir / "text.wav").string()}, "File version wrong / no RT60 data"},
+      // Nothing to wait for: a device and a pipe are refused before they are opened.
+      {{"room", "open", "/dev/zero"}, "is not a regular file"},
+      {{"room", "open", (Dir / "pipe.vmR6").string()}, "is not a regular file"},
   };
+  ASSERT_EQ(::mkfifo((Dir / "pipe.vmR6").c_str(), 0600), 0);
   for (const Case& c : cases) {
     const TCliRun r = Cli(c.Args);
     EXPECT_EQ(r.ExitCode, 1) << c.Args[2];
@@ -234,8 +239,9 @@ TEST_F(RoomCli, MicDistance) {
   const TCliRun r = Cli({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0.5"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_NE(r.Out.find("Min distance mic to loudspeaker: 0.66m"), std::string::npos) << r.Out;
-  const nlohmann::json j = Json({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0", "--json"});
-  EXPECT_EQ(j["min_distance_m"].get<double>(), 0.0);
+  const nlohmann::json j =
+      Json({"room", "micdistance", "--width", "2", "--depth", "5", "--height", "3", "--rt60", "0.5", "--json"});
+  EXPECT_NEAR(j["min_distance_m"].get<double>(), 1.5 * 0.057 * std::sqrt(30 / 0.5), 1e-6);
 }
 
 TEST_F(RoomCli, MeasureOnTheVirtualInterface) {
@@ -277,6 +283,16 @@ TEST_F(RoomCli, MeasureOnTheVirtualInterface) {
   EXPECT_NEAR(avg[4]["T20"].get<double>(), 0.5, 0.5 * 0.08);
   EXPECT_NEAR(avg[5]["T20"].get<double>(), 0.4, 0.4 * 0.08);
   EXPECT_NEAR(avg[3]["T20"].get<double>(), 0.8, 0.8 * 0.05);
+}
+
+TEST_F(RoomCli, MeasureStopsWhenTheStreamBreaksOff) {
+  const std::string project = (Dir / "lost.vmR6").string();
+  const TCliRun r = Cli({"room", "measure", "--project", project}, "VEMRA_VIRTUAL_ROOM='fail_after=2'");
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("delivered no complete recording: The virtual interface stopped delivering audio after 2 s"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_FALSE(fs::exists(project));
 }
 
 TEST_F(RoomCli, MeasureRefusesATooSmallLevelRange) {

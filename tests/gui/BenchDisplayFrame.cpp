@@ -1,9 +1,6 @@
 // Cost of one display frame of the main window: 121 bands (1/12 octave) in all four channels, the
 // broadband readout, the band corrections and the input level panels, and the chart redrawn offscreen.
-#include "GuiTestSupport.h"
-
-#include "analyzer/main_f.h"
-#include "widgets/ChartView.h"
+#include "AnalyzerTestAccess.h"
 
 #include <QtTest>
 
@@ -19,33 +16,34 @@ private slots:
     qputenv("VEMRA_VIRTUAL_ROOM", "clock=free");
     guitest::WriteIni("[Form]\nWidth=1400\nHeight=850\n[ASIO]\nInterface=Virtual interface\n[RTA]\nOctave=4\n");
     guitest::Script();
-    TFMAnalyzer w;
+    using guitest::A;
+    guitest::TProgram program;
+    TFMAnalyzer& w = program.W();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.FormActivate();
-    QCOMPARE(int(w.BandFrequencies.size()), 121);
-    w.ChannelUpdateMask = 15;
+    A::Activate(w);
+    QCOMPARE(int(w.BandFrequencies().size()), 121);
     std::mt19937 random(7);
     std::uniform_real_distribution<float> level(-100.0f, -10.0f);
-    for (auto& channel : w.Dispatcher->BandLevels)
+    for (auto& channel : A::Dispatcher(w).BandLevels)
       for (float& v : channel)
         v = level(random);
-    w.BandCorrection.ClearPoints();
-    for (float f : w.BandFrequencies)
-      w.BandCorrection.AddPoint(f, level(random) / 50.0f);
-    w.cbCHannelMEss->setCurrentIndex(0);
-    w.AnalyserChart1->RedrawNow();
+    A::BandCorrection(w).ClearPoints();
+    for (float f : w.BandFrequencies())
+      A::BandCorrection(w).AddPoint(f, level(random) / 50.0f);
+    A::Chart(w).RedrawNow();
     for (int i = 0; i < 4; ++i)
-      w.Dispatcher->InputPeaks[size_t(i)].store(0.05f * float(i + 1));
+      A::Dispatcher(w).InputPeaks[size_t(i)].store(0.05f * float(i + 1));
+    TFrameSettings frame;
+    frame.UpdateMask = 15;  // all four channels, the most a frame can cost
+    frame.Correction = w.BandCorrection();
 
     QBENCHMARK {
-      for (int k = 0; k < 4; ++k)
-        w.ShowInputLevel(w.paK[size_t(k)], int(w.Dispatcher->ChannelInputMap[size_t(k)].load()), w.iCh1LEvelOk,
-                         w.Dispatcher->InputPeaks[w.Dispatcher->ChannelInputMap[size_t(k)].load()].load());
-      w.UpdateDisplay();
-      w.AnalyserChart1->RedrawDataNow();
+      A::Display(w).ShowInputLevels();
+      A::Display(w).UpdateDisplay(frame);
+      A::Chart(w).RedrawDataNow();
     }
-    QVERIFY(!w.AnalyserChart1->Annotation(TChartView::TCorner::BottomRight).isEmpty());
+    QVERIFY(!A::Chart(w).Annotation(TChartView::TCorner::BottomRight).isEmpty());
   }
 };
 

@@ -1,9 +1,7 @@
 // The main window against a real JACK server: jackd with the dummy driver, Vemra's first output
 // connected to its first input, a 1 kHz sine measured live, and no xrun reported.
-#include "GuiTestSupport.h"
+#include "AnalyzerTestAccess.h"
 
-#include "analyzer/main_f.h"
-#include "widgets/ChartView.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -15,6 +13,8 @@
 #include <memory>
 
 namespace {
+
+using guitest::A;
 
 QString RunJackTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
 {
@@ -81,60 +81,78 @@ private slots:
   {
     auto* script = guitest::Script();
     guitest::WriteIni("[RTA]\nOctave=1\n[ASIO]\nSkip=10\n");
-    TFMAnalyzer w;
+    guitest::TProgram program;
+    TFMAnalyzer& w = program.W();
+    auto* drivers = guitest::Find<QComboBox>(w, "DriverCombo");
     int jack = -1;
-    for (int i = 0; i < w.DriverCombo->count(); ++i)
-      if (w.DriverCombo->itemText(i).startsWith("JACK"))
+    for (int i = 0; i < drivers->count(); ++i)
+      if (drivers->itemText(i).startsWith("JACK"))
         jack = i;
     QVERIFY2(jack >= 0, "no JACK interface in the driver list");
-    w.DriverCombo->setCurrentIndex(jack);
-    w.DriverComboChange();
-    QVERIFY(w.BT_Analyse1->isEnabled());
-    w.FormActivate();
-    QVERIFY(w.ActivatedOnce);
+    guitest::Choose(w, "DriverCombo", jack);
+    QVERIFY(A::Start(w)->isEnabled());
+    A::Activate(w);
+    QVERIFY(A::ActivatedOnce(w));
 
     IniData.Pnoise_Sinus_Freq = 1000;
     IniData.Pnoise_Testsignal.store(2);
-    w.Dispatcher->dbAmpPink.store(0.5f);
-    w.SetStartButton(true);
+    A::Dispatcher(w).dbAmpPink.store(0.5f);
+    w.PressStart(true);
     QVERIFY2(w.Measuring(), qPrintable(script->Texts().join(" | ")));
     // The server fixes the block length; it is not the recommended one, so the advice comes once.
-    QCOMPARE(w.asiohost->BufferSize(), kPeriod);
+    QCOMPARE(A::Session(w).Host().BufferSize(), kPeriod);
     QCOMPARE(script->Count("For best performace set ASIO buffer to 1024!"), 1);
 
-    // Connect the first output to the first input.
-    const QStringList ports = RunJackTool("jack_lsp", {}).split('\n', Qt::SkipEmptyParts);
-    QString out, in;
-    for (const QString& p : ports) {
-      if (!p.startsWith("Vemra:"))
-        continue;
-      if (out.isEmpty() && p.contains("out"))
-        out = p;
-      if (in.isEmpty() && p.contains("in"))
-        in = p;
-    }
-    QVERIFY2(!out.isEmpty() && !in.isEmpty(), qPrintable(ports.join(", ")));
-    int code = -1;
-    RunJackTool("jack_connect", {out, in}, &code);
-    QCOMPARE(code, 0);
+    // Connect the first output to the first input (every stream is a new JACK client).
+    auto loopBack = [] {
+      const QStringList ports = RunJackTool("jack_lsp", {}).split('\n', Qt::SkipEmptyParts);
+      QString out, in;
+      for (const QString& p : ports) {
+        if (!p.startsWith("Vemra:"))
+          continue;
+        if (out.isEmpty() && p.contains("out"))
+          out = p;
+        if (in.isEmpty() && p.contains("in"))
+          in = p;
+      }
+      int code = -1;
+      if (!out.isEmpty() && !in.isEmpty())
+        RunJackTool("jack_connect", {out, in}, &code);
+      return code == 0;
+    };
+    QVERIFY(loopBack());
 
     // Frames arrive and the 1 kHz band settles at the sine's level (amplitude 0.5: −9.03 dBFS).
     int kHz = -1;
-    for (size_t j = 0; j < w.BandFrequencies.size(); ++j)
-      if (std::fabs(w.BandFrequencies[j] - 1000.0f) < 0.5f)
+    for (size_t j = 0; j < w.BandFrequencies().size(); ++j)
+      if (std::fabs(w.BandFrequencies()[j] - 1000.0f) < 0.5f)
         kHz = int(j);
     QVERIFY(kHz >= 0);
-    const bool settled = guitest::WaitFor(
-        [&] { return std::fabs(w.AnalyserChart1->Y(0, kHz) - (-9.03)) < 0.5; }, 15000);
-    QVERIFY2(settled, qPrintable(QString::number(w.AnalyserChart1->Y(0, kHz))));
-    QVERIFY(w.AnalyserChart1->Y(0, kHz + 3) < -30.0);
-    QVERIFY(w.paK[0]->styleSheet().contains("#00FF00"));
+    auto settled = [&] {
+      return guitest::WaitFor([&] { return std::fabs(A::Chart(w).Y(0, kHz) - (-9.03)) < 0.5; }, 15000);
+    };
+    QVERIFY2(settled(), qPrintable(QString::number(A::Chart(w).Y(0, kHz))));
+    QVERIFY(A::Chart(w).Y(0, kHz + 3) < -30.0);
+    QVERIFY(A::Display(w).LevelPanel(0)->styleSheet().contains("#00FF00"));
 
-    w.SetStartButton(false);
+    QVERIFY(guitest::StopAndWait(w));
     QVERIFY(!w.Measuring());
-    QCOMPARE(w.asiohost->XRunCount(), std::uint64_t(0));
-    QVERIFY(w.asiohost->StreamError().empty());
+    QCOMPARE(A::Session(w).Host().XRunCount(), std::uint64_t(0));
+    QVERIFY(A::Session(w).Host().StreamError().empty());
     QCOMPARE(script->CountContaining("Audio interface issue"), 0);
+
+    // The server goes away while measuring: the analyzer stops by itself, says why and keeps the bars.
+    IniData.Pnoise_Testsignal.store(2);  // a stop turns the signal off
+    w.PressStart(true);
+    QVERIFY(w.Measuring());
+    QVERIFY(loopBack());
+    QVERIFY(settled());
+    ::kill(static_cast<pid_t>(FServer.processId()), SIGTERM);
+    QVERIFY(FServer.waitForFinished(5000));
+    QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 10000));
+    QCOMPARE(script->CountContaining("Audio interface issue! Please check connection.\n"), 1);
+    QCOMPARE(A::Start(w)->text(), QString("Start"));
+    QVERIFY2(A::Chart(w).Y(0, kHz) > -20.0, qPrintable(QString::number(A::Chart(w).Y(0, kHz))));
   }
 };
 

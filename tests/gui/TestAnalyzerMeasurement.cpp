@@ -1,11 +1,10 @@
 // Measuring with the main window on the virtual interface (free-running): live frames, the level of a
 // known sine in its bar, the broadband readout, the channel commands, units, offsets and corrections.
-#include "GuiTestSupport.h"
-
-#include "analyzer/main_f.h"
-#include "widgets/ChartView.h"
+#include "AnalyzerTestAccess.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -24,19 +23,21 @@ constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency
 // between blocks that a real interface has.
 constexpr const char* kDryRoomRealTime = "clock=realtime;noise=off;rt60=0.1;tail=-90;latency=0";
 
-std::unique_ptr<TFMAnalyzer> MakeWindow(const QString& ini, const char* room = kDryRoom)
+using guitest::A;
+
+std::unique_ptr<guitest::TProgram> MakeWindow(const QString& ini, const char* room = kDryRoom)
 {
   qputenv("VEMRA_VIRTUAL_ROOM", room);
   guitest::WriteIni("[ASIO]\nInterface=Virtual interface\n" + ini);
-  auto w = std::make_unique<TFMAnalyzer>();
-  w->FormActivate();
-  return w;
+  auto p = std::make_unique<guitest::TProgram>();
+  A::Activate(p->W());
+  return p;
 }
 
 int BandIndex(const TFMAnalyzer& w, float f)
 {
-  for (size_t j = 0; j < w.BandFrequencies.size(); ++j)
-    if (std::fabs(w.BandFrequencies[j] - f) < 0.5f)
+  for (size_t j = 0; j < w.BandFrequencies().size(); ++j)
+    if (std::fabs(w.BandFrequencies()[j] - f) < 0.5f)
       return static_cast<int>(j);
   return -1;
 }
@@ -46,15 +47,8 @@ void StartSine(TFMAnalyzer& w, float amplitude)
 {
   IniData.Pnoise_Sinus_Freq = 1000;
   IniData.Pnoise_Testsignal.store(2);
-  w.Dispatcher->dbAmpPink.store(amplitude);
-  w.SetStartButton(true);
-}
-
-// Waits until the window has drawn that many further frames (generous: a loaded machine is slow).
-bool WaitFrames(TFMAnalyzer& w, int frames)
-{
-  const int target = w.FramesShown + frames;
-  return guitest::WaitFor([&] { return w.FramesShown >= target; }, 30000);
+  A::Dispatcher(w).dbAmpPink.store(amplitude);
+  w.PressStart(true);
 }
 
 }  // namespace
@@ -64,98 +58,160 @@ class TestAnalyzerMeasurement : public QObject
   Q_OBJECT
 
 private slots:
-  void init() { TFMAnalyzer::BufferAdviceDue = true; }
+  void init() { A::ResetBufferAdvice(); }
 
   void SineShowsAtItsLevelInItsBar()
   {
     auto* script = guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\nUnit=0\n");
-    StartSine(*w, 0.5f);
-    QVERIFY(w->Measuring());
-    QCOMPARE(w->BT_Analyse1->text(), QString("Stop"));
-    QVERIFY(WaitFrames(*w, 40));
-    const int kHz = BandIndex(*w, 1000.0f);
+    const auto program = MakeWindow("[RTA]\nOctave=1\nUnit=0\n");
+    TFMAnalyzer& w = program->W();
+    StartSine(w, 0.5f);
+    QVERIFY(w.Measuring());
+    QCOMPARE(A::Start(w)->text(), QString("Stop"));
+    QVERIFY(guitest::WaitFrames(w, 40));
+    const int kHz = BandIndex(w, 1000.0f);
     QVERIFY(kHz > 0);
     // Amplitude 0.5: mean square 0.125, −9.03 dBFS.
-    const double level = w->AnalyserChart1->Y(0, kHz);
+    const double level = A::Chart(w).Y(0, kHz);
     QVERIFY2(std::fabs(level - (-9.03)) < 0.5, qPrintable(QString::number(level)));
     // Two thirds of an octave away the band is far lower.
-    QVERIFY(w->AnalyserChart1->Y(0, kHz + 2) < level - 15.0);
-    QVERIFY(w->AnalyserChart1->Y(0, kHz - 2) < level - 15.0);
+    QVERIFY(A::Chart(w).Y(0, kHz + 2) < level - 15.0);
+    QVERIFY(A::Chart(w).Y(0, kHz - 2) < level - 15.0);
     // Channels that are not measured keep their floor.
-    QCOMPARE(w->AnalyserChart1->Y(1, kHz), -120.0);
+    QCOMPARE(A::Chart(w).Y(1, kHz), -120.0);
     // Input 1 carries a peak of 0.5: lime; the readout names channel 1.
-    QVERIFY(w->paK[0]->styleSheet().contains("#00FF00"));
-    QVERIFY(w->ProgressBar1->value() > 0 || w->FrameCount == 0);
-    w->SetStartButton(false);
-    QVERIFY(!w->Measuring());
+    QVERIFY(A::Display(w).LevelPanel(0)->styleSheet().contains("#00FF00"));
+    QVERIFY(A::Form(w).ProgressBar1->value() > 0 || A::FrameCount(w) == 0);
+    QVERIFY(guitest::StopAndWait(w));
+    QVERIFY(!w.Measuring());
     QCOMPARE(IniData.Pnoise_Testsignal.load(), 0);
     // The stored chart data hold what the chart showed.
-    QCOMPARE(int(w->arrStoredChartData.size()), 5);
-    QCOMPARE(double(w->arrStoredChartData[0].Y[static_cast<size_t>(kHz)]), double(float(w->AnalyserChart1->Y(0, kHz))));
-    QVERIFY(w->DriverCombo->isEnabled());
-    QVERIFY(w->cbOktave->isEnabled());
+    QCOMPARE(int(A::View(w).StoredChartData().size()), 5);
+    QCOMPARE(double(A::View(w).StoredChartData()[0].Y[static_cast<size_t>(kHz)]), double(float(A::Chart(w).Y(0, kHz))));
+    QVERIFY(guitest::Find<QComboBox>(w, "DriverCombo")->isEnabled());
+    QVERIFY(A::Form(w).cbOktave->isEnabled());
     QCOMPARE(script->Count("For best performace set ASIO buffer to 1024!"), 0);
+  }
+
+  void StoppingKeepsTheWindowResponsive()
+  {
+    guitest::Script();
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 5));
+    QElapsedTimer clock;
+    clock.start();
+    w.PressStart(false);
+    // At once: the outputs are silent and the handler has returned; the stream still runs.
+    QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(IniData.Pnoise_Testsignal.load(), 0);
+    QVERIFY(w.Measuring());
+    QCOMPARE(A::Start(w)->text(), QString("Stop"));
+    // The window goes on handling events while the silence plays.
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    QVERIFY(guitest::WaitFor([&] { return ticked; }, 400));
+    QVERIFY(w.Measuring());
+    // Then the stream stops, the caption changes, the chart is stored and the interface closed.
+    QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 2000));
+    QVERIFY2(clock.elapsed() >= 450, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(A::Start(w)->text(), QString("Start"));
+    QVERIFY(!A::Start(w)->isChecked());
+    QCOMPARE(int(A::View(w).StoredChartData().size()), 5);
+    QVERIFY(!A::Session(w).Host().DriverOpen());
+    // A start while the silence plays ends the stop first and measures again.
+    w.PressStart(true);
+    w.PressStart(false);
+    w.PressStart(true);
+    QVERIFY(w.Measuring());
+    QVERIFY(!A::Stopping(w));
+    QCOMPARE(A::Start(w)->text(), QString("Stop"));
+    QVERIFY(guitest::StopAndWait(w));
+  }
+
+  void ALostStreamStopsWithItsReasonAndKeepsTheBars()
+  {
+    auto* script = guitest::Script();
+    const auto program = MakeWindow("[RTA]\nOctave=1\n", "clock=realtime;noise=off;rt60=0.1;tail=-90;latency=0;fail_after=1.5");
+    TFMAnalyzer& w = program->W();
+    StartSine(w, 0.5f);
+    QVERIFY(w.Measuring());
+    QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 10000));
+    const QString message = "Audio interface issue! Please check connection.\n"
+                            "The virtual interface stopped delivering audio after 1.5 s (fail_after).";
+    QCOMPARE(script->Count(message), 1);
+    QCOMPARE(A::Start(w)->text(), QString("Start"));
+    QVERIFY(!A::Start(w)->isChecked());
+    QVERIFY(A::Form(w).cbOktave->isEnabled());
+    // What was measured stays: the 1 kHz bar at the sine's level.
+    const int kHz = BandIndex(w, 1000.0f);
+    QVERIFY2(std::fabs(A::Chart(w).Y(0, kHz) - (-9.03)) < 0.5, qPrintable(QString::number(A::Chart(w).Y(0, kHz))));
+    // And the next start measures again.
+    w.PressStart(true);
+    QVERIFY(w.Measuring());
+    QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 10000));
+    QCOMPARE(script->Count(message), 2);
   }
 
   void ReadoutWithAWeightingAndSlidingLeq()
   {
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\nACZ=1\nLeqMode=1\nLeqw=600\n", kDryRoomRealTime);
-    QCOMPARE(w->cbACZ_Gewichtung->currentText(), QString("A"));
-    StartSine(*w, 0.5f);
-    QVERIFY(WaitFrames(*w, 40));
-    QCOMPARE(w->Dispatcher->RTAEngineIEC1[0]->LeqWindowSec(), 600);
-    QCOMPARE(w->Dispatcher->RTAEngineIEC1[3]->LeqWindowSec(), 600);
-    QCOMPARE(w->Dispatcher->RTAEngineIEC1[0]->Weighting(), fwA);
-    const QString readout = w->AnalyserChart1->Annotation(TChartView::TCorner::BottomRight);
+    const auto program = MakeWindow("[RTA]\nOctave=1\nACZ=1\nLeqMode=1\nLeqw=600\n", kDryRoomRealTime);
+    TFMAnalyzer& w = program->W();
+    QCOMPARE(A::Form(w).cbACZ_Gewichtung->currentText(), QString("A"));
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 40));
+    QCOMPARE(A::Dispatcher(w).RTAEngineIEC1[0]->LeqWindowSec(), 600);
+    QCOMPARE(A::Dispatcher(w).RTAEngineIEC1[3]->LeqWindowSec(), 600);
+    QCOMPARE(A::Dispatcher(w).RTAEngineIEC1[0]->Weighting(), fwA);
+    const QString readout = A::Chart(w).Annotation(TChartView::TCorner::BottomRight);
     const QRegularExpression form("^Ch1 dBFS\\(A\\):(-?\\d+\\.\\d) Peak\\(A\\):(-?\\d+\\.\\d) LAeq-10:(-?\\d+\\.\\d)$");
     const auto m = form.match(readout);
     QVERIFY2(m.hasMatch(), qPrintable(readout));
     // A weighting is 0 dB at 1 kHz: every value reads the sine's −9.0 dBFS.
     for (int i = 1; i <= 3; ++i)
       QVERIFY2(std::fabs(m.captured(i).toDouble() - (-9.03)) < 0.6, qPrintable(readout));
-    w->SetStartButton(false);
+    QVERIFY(guitest::StopAndWait(w));
 
     // Z weighting, plain Leq, unit dBFS RMS: 3 dB higher and other labels.
     IniData.RTA_LeqMode = 0;
-    w->cbACZ_Gewichtung->setCurrentIndex(0);
-    w->cbACZ_GewichtungChange();
-    w->dBFSRMS1Click();
-    StartSine(*w, 0.5f);
-    QVERIFY(WaitFrames(*w, 30));
-    const QString rms = w->AnalyserChart1->Annotation(TChartView::TCorner::BottomRight);
+    guitest::Choose(w, "cbACZ_Gewichtung", 0);
+    guitest::Trigger(w, "dBFSRMS1");
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 30));
+    const QString rms = A::Chart(w).Annotation(TChartView::TCorner::BottomRight);
     const auto m2 = QRegularExpression("^Ch1 dBFS RMS:(-?\\d+\\.\\d) Peak:(-?\\d+\\.\\d) Leq:(-?\\d+\\.\\d)$").match(rms);
     QVERIFY2(m2.hasMatch(), qPrintable(rms));
     QVERIFY2(std::fabs(m2.captured(1).toDouble() - (-6.03)) < 0.6, qPrintable(rms));
-    w->SetStartButton(false);
+    QVERIFY(guitest::StopAndWait(w));
   }
 
   void SwitchingTheMeasuredChannel()
   {
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
-    StartSine(*w, 0.5f);
-    QVERIFY(WaitFrames(*w, 20));
-    const int kHz = BandIndex(*w, 1000.0f);
-    const QVector<double> ch1 = w->AnalyserChart1->YValues(0);
-    w->cbCHannelMEss->setCurrentIndex(2);
-    w->cbCHannelMEssChange();
-    QCOMPARE(w->StatusPanels[2]->text(), QString("Ch3 = In3"));
-    QCOMPARE(w->ChannelUpdateMask, 4);
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 20));
+    const int kHz = BandIndex(w, 1000.0f);
+    const QVector<double> ch1 = A::Chart(w).YValues(0);
+    guitest::Choose(w, "cbCHannelMEss", 2);
+    QCOMPARE(A::Status(w, 2)->text(), QString("Ch3 = In3"));
+    QCOMPARE(A::ChannelUpdateMask(w), 4);
     QCOMPARE(IniData.ASIO_Messkanalkombi, 2);
-    QCOMPARE(int(w->Dispatcher->byASIOMesskanalStart.load()), 2);
+    QCOMPARE(int(A::Dispatcher(w).byASIOMesskanalStart.load()), 2);
     // Every engine restarts: the channel-3 engine starts from nothing and rises to the sine.
-    QVERIFY(WaitFrames(*w, 30));
-    QVERIFY2(std::fabs(w->AnalyserChart1->Y(2, kHz) - (-9.03)) < 0.5, qPrintable(QString::number(w->AnalyserChart1->Y(2, kHz))));
+    QVERIFY(guitest::WaitFrames(w, 30));
+    QVERIFY2(std::fabs(A::Chart(w).Y(2, kHz) - (-9.03)) < 0.5, qPrintable(QString::number(A::Chart(w).Y(2, kHz))));
     // Only channel 3 moves: channel 1 keeps its last bars, 2 and 4 their floor.
-    const QVector<double> ch1After = w->AnalyserChart1->YValues(0);
-    QVERIFY(WaitFrames(*w, 10));
-    QCOMPARE(w->AnalyserChart1->YValues(0), ch1After);
+    const QVector<double> ch1After = A::Chart(w).YValues(0);
+    QVERIFY(guitest::WaitFrames(w, 10));
+    QCOMPARE(A::Chart(w).YValues(0), ch1After);
     QVERIFY(std::fabs(ch1After[kHz] - ch1[kHz]) < 1.0);
-    QCOMPARE(w->AnalyserChart1->Y(1, kHz), -120.0);
-    QCOMPARE(w->AnalyserChart1->Y(3, kHz), -120.0);
-    w->SetStartButton(false);
+    QCOMPARE(A::Chart(w).Y(1, kHz), -120.0);
+    QCOMPARE(A::Chart(w).Y(3, kHz), -120.0);
+    QVERIFY(guitest::StopAndWait(w));
   }
 
   void ASwitchedChannelStartsAfresh()
@@ -163,68 +219,70 @@ private slots:
     // Ch3 measures a loud sine, Ch1 takes over, the sine gets 20 dB softer, and Ch3 comes back: its peak
     // (the highest level since the engine's last reset) must be the soft one, not the loud one before.
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n", kDryRoomRealTime);
-    w->cbCHannelMEss->setCurrentIndex(2);
-    w->cbCHannelMEssChange();
-    StartSine(*w, 0.5f);
-    QVERIFY(WaitFrames(*w, 20));
+    const auto program = MakeWindow("[RTA]\nOctave=1\n", kDryRoomRealTime);
+    TFMAnalyzer& w = program->W();
+    guitest::Choose(w, "cbCHannelMEss", 2);
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 20));
     auto peak = [&] {
       const auto m = QRegularExpression(" Peak:(-?\\d+\\.\\d) ")
-                         .match(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomRight));
+                         .match(A::Chart(w).Annotation(TChartView::TCorner::BottomRight));
       return m.hasMatch() ? m.captured(1).toDouble() : 999.0;
     };
-    QVERIFY2(std::fabs(peak() - (-9.03)) < 0.6, qPrintable(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomRight)));
-    w->cbCHannelMEss->setCurrentIndex(0);
-    w->cbCHannelMEssChange();
-    w->Dispatcher->dbAmpPink.store(0.05f);
-    QVERIFY(WaitFrames(*w, 10));
-    w->cbCHannelMEss->setCurrentIndex(2);
-    w->cbCHannelMEssChange();
-    QVERIFY(WaitFrames(*w, 20));
-    QVERIFY2(std::fabs(peak() - (-29.03)) < 0.6, qPrintable(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomRight)));
-    w->SetStartButton(false);
+    QVERIFY2(std::fabs(peak() - (-9.03)) < 0.6, qPrintable(A::Chart(w).Annotation(TChartView::TCorner::BottomRight)));
+    guitest::Choose(w, "cbCHannelMEss", 0);
+    A::Dispatcher(w).dbAmpPink.store(0.05f);
+    QVERIFY(guitest::WaitFrames(w, 10));
+    guitest::Choose(w, "cbCHannelMEss", 2);
+    QVERIFY(guitest::WaitFrames(w, 20));
+    QVERIFY2(std::fabs(peak() - (-29.03)) < 0.6, qPrintable(A::Chart(w).Annotation(TChartView::TCorner::BottomRight)));
+    QVERIFY(guitest::StopAndWait(w));
   }
 
   void SwapWhileMeasuringWarnsAndChangesNothing()
   {
     auto* script = guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
-    w->ChannelLabels = QStringList{"A", "B", "C", "D"};
-    w->SavedChannelLabels = w->ChannelLabels;
-    for (int j = 0; j < w->AnalyserChart1->PointCount(3); ++j)
-      w->AnalyserChart1->SetY(3, j, -50.0 + j);
-    StartSine(*w, 0.5f);
-    QVERIFY(WaitFrames(*w, 5));
-    const QVector<double> ch4 = w->AnalyserChart1->YValues(3);
-    w->CH1CH21Click(0, 3);
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    for (const char* label : {"A", "B", "C", "D"})
+      script->QueueInput(QString(label));
+    for (int k = 1; k <= 4; ++k)
+      guitest::Trigger(w, QString("CH%1").arg(k));
+    for (int j = 0; j < A::Chart(w).PointCount(3); ++j)
+      A::Chart(w).SetY(3, j, -50.0 + j);
+    StartSine(w, 0.5f);
+    QVERIFY(guitest::WaitFrames(w, 5));
+    const QVector<double> ch4 = A::Chart(w).YValues(3);
+    guitest::Trigger(w, "CH1CH4");
     QCOMPARE(script->Count("Not during measurement!"), 1);
-    QCOMPARE(w->AnalyserChart1->YValues(3), ch4);
-    QCOMPARE(w->ChannelLabels, (QStringList{"A", "B", "C", "D"}));
-    w->SetStartButton(false);
+    QCOMPARE(A::Chart(w).YValues(3), ch4);
+    QCOMPARE(A::Labels(w), (QStringList{"A", "B", "C", "D"}));
+    QVERIFY(guitest::StopAndWait(w));
     // Stopped, the swap exchanges bars, stored data and labels.
-    const QVector<double> ch1 = w->AnalyserChart1->YValues(0);
-    w->CH1CH21Click(0, 3);
+    const QVector<double> ch1 = A::Chart(w).YValues(0);
+    guitest::Trigger(w, "CH1CH4");
     QCOMPARE(script->Count("Not during measurement!"), 1);
-    QCOMPARE(w->AnalyserChart1->YValues(0), ch4);
-    QCOMPARE(w->AnalyserChart1->YValues(3), ch1);
-    QCOMPARE(w->ChannelLabels, (QStringList{"D", "B", "C", "A"}));
-    QCOMPARE(w->AnalyserChart1->SeriesTitle(0), QString("D"));
-    QCOMPARE(double(w->arrStoredChartData[0].Y[3]), double(float(ch4[3])));
+    QCOMPARE(A::Chart(w).YValues(0), ch4);
+    QCOMPARE(A::Chart(w).YValues(3), ch1);
+    QCOMPARE(A::Labels(w), (QStringList{"D", "B", "C", "A"}));
+    QCOMPARE(A::Chart(w).SeriesTitle(0), QString("D"));
+    QCOMPARE(double(A::View(w).StoredChartData()[0].Y[3]), double(float(ch4[3])));
   }
 
   void BufferAdviceOncePerRun()
   {
     auto* script = guitest::Script();
-    auto w = MakeWindow("", "clock=free;noise=off;block=512");
+    const auto program = MakeWindow("", "clock=free;noise=off;block=512");
+    TFMAnalyzer& w = program->W();
     const QString advice = "For best performace set ASIO buffer to 1024!";
-    w->SetStartButton(true);
-    QVERIFY(w->Measuring());
+    w.PressStart(true);
+    QVERIFY(w.Measuring());
     QCOMPARE(script->Count(advice), 1);
-    w->SetStartButton(false);
-    w->SetStartButton(true);
+    QVERIFY(guitest::StopAndWait(w));
+    w.PressStart(true);
     QCOMPARE(script->Count(advice), 1);
-    w->SetStartButton(false);
-    QVERIFY(w->lbASIOBufferSize->text().startsWith("Buffer: 512 / "));
+    QVERIFY(guitest::StopAndWait(w));
+    QVERIFY(guitest::Find<QLabel>(w, "lbASIOBufferSize")->text().startsWith("Buffer: 512 / "));
   }
 
   void BarsInEveryUnitWithCorrectionsAndOffsets_data()
@@ -253,84 +311,83 @@ private slots:
     QFETCH(float, band);
     QFETCH(double, expected);
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
-    w->SetUnit(unit, true);
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    w.SetUnit(unit, true);
     // Channel 2 is measured and assigned to input 3: the offset of input 3 applies.
-    w->cbCHannelMEss->setCurrentIndex(1);
-    w->cbCHannelMEssChange();
-    w->cbCHannelMEssIn[1]->setCurrentIndex(2);
-    w->cbCHannelMEss1Change();
+    guitest::Choose(w, "cbCHannelMEss", 1);
+    guitest::Choose(w, "cbCHannelMEss2", 2);
     IniData.MikKorr_SPLOffset[2] = splOffset;
     IniData.MikKorr_SPLOffset[1] = 99.0;  // the channel's own index must not be used
-    const int n = int(w->BandFrequencies.size());
-    w->BandCorrection.ClearPoints();
+    const int n = int(w.BandFrequencies().size());
+    A::BandCorrection(w).ClearPoints();
     for (int j = 0; j < n; ++j)
-      w->BandCorrection.AddPoint(w->BandFrequencies[size_t(j)], float(correction));
-    w->trOffset[1]->setValue(slider);
-    std::fill(w->Dispatcher->BandLevels[1].begin(), w->Dispatcher->BandLevels[1].end(), band);
-    w->UpdateDisplay();
+      A::BandCorrection(w).AddPoint(w.BandFrequencies()[size_t(j)], float(correction));
+    guitest::Find<QSlider>(w, "trOffset2")->setValue(slider);
+    std::fill(A::Dispatcher(w).BandLevels[1].begin(), A::Dispatcher(w).BandLevels[1].end(), band);
+    A::UpdateDisplay(w);
     for (int j : {0, n / 2, n - 1})
-      QCOMPARE(w->AnalyserChart1->Y(1, j), expected);
+      QCOMPARE(A::Chart(w).Y(1, j), expected);
     // Channel 1, outside the update mask, keeps what it showed (the dBFS floor of the activation).
-    QCOMPARE(w->AnalyserChart1->Y(0, 0), -120.0);
+    QCOMPARE(A::Chart(w).Y(0, 0), -120.0);
   }
 
   void UnitMenuRangesAndClearQuestion()
   {
     auto* script = guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\nUnit=0\n");
-    for (int j = 0; j < w->AnalyserChart1->PointCount(0); ++j)
-      w->AnalyserChart1->SetY(0, j, -40.0);
+    const auto program = MakeWindow("[RTA]\nOctave=1\nUnit=0\n");
+    TFMAnalyzer& w = program->W();
+    for (int j = 0; j < A::Chart(w).PointCount(0); ++j)
+      A::Chart(w).SetY(0, j, -40.0);
     // Idle after the first activation: asks; No keeps the bars.
     script->QueueAnswer(TMsgResult::No);
-    w->dB1Click();
+    guitest::Trigger(w, "dB1");
     QCOMPARE(script->Count("Clear data?"), 1);
-    QCOMPARE(w->AnalyserChart1->LevelMinimum(), 0.0);
-    QCOMPARE(w->AnalyserChart1->LevelMaximum(), 120.0);
-    QCOMPARE(w->AnalyserChart1->LevelTitle(), QString("SPL dB"));
-    QCOMPARE(w->UnitOffset, 94);
-    QCOMPARE(w->AnalyserChart1->Y(0, 2), -40.0);
+    QCOMPARE(A::Chart(w).LevelMinimum(), 0.0);
+    QCOMPARE(A::Chart(w).LevelMaximum(), 120.0);
+    QCOMPARE(A::Chart(w).LevelTitle(), QString("SPL dB"));
+    QCOMPARE(w.Unit().UnitOffset(), 94);
+    QCOMPARE(A::Chart(w).Y(0, 2), -40.0);
     // Yes resets them to the floor of the unit.
     script->QueueAnswer(TMsgResult::Yes);
-    w->dBFSRMS1Click();
+    guitest::Trigger(w, "dBFSRMS1");
     QCOMPARE(script->Count("Clear data?"), 2);
-    QCOMPARE(w->AnalyserChart1->LevelMinimum(), -120.0);
-    QCOMPARE(w->AnalyserChart1->LevelMaximum(), 0.0);
-    QCOMPARE(w->UnitOffset, 3);
+    QCOMPARE(A::Chart(w).LevelMinimum(), -120.0);
+    QCOMPARE(A::Chart(w).LevelMaximum(), 0.0);
+    QCOMPARE(w.Unit().UnitOffset(), 3);
     QCOMPARE(IniData.RTA_Unit, 1);
-    QCOMPARE(w->AnalyserChart1->Y(0, 2), -120.0);
+    QCOMPARE(A::Chart(w).Y(0, 2), -120.0);
     // While measuring: cleared without asking.
-    w->SetStartButton(true);
-    w->dBFs1Click();
+    w.PressStart(true);
+    guitest::Trigger(w, "dBFs1");
     QCOMPARE(script->Count("Clear data?"), 2);
-    QCOMPARE(w->UnitOffset, 0);
-    w->SetStartButton(false);
+    QCOMPARE(w.Unit().UnitOffset(), 0);
+    QVERIFY(guitest::StopAndWait(w));
   }
 
   void CursorReadout()
   {
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
-    const int kHz = BandIndex(*w, 1000.0f);
-    QVector<double> y(w->AnalyserChart1->PointCount(0), -60.0);
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    const int kHz = BandIndex(w, 1000.0f);
+    QVector<double> y(A::Chart(w).PointCount(0), -60.0);
     y[kHz] = -23.44;
     y[0] = -80.26;
-    w->AnalyserChart1->SetYValues(0, y);
-    w->sbCursorOnOff->setChecked(true);
-    w->sbCursorOnOffClick();
-    w->ShowCursorValue(1000.0, -23.44, kHz);
-    QCOMPARE(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomLeft),
+    A::Chart(w).SetYValues(0, y);
+    guitest::Click(w, "sbCursorOnOff");
+    A::ShowCursorValue(w, 1000.0, -23.44, kHz);
+    QCOMPARE(A::Chart(w).Annotation(TChartView::TCorner::BottomLeft),
              QString("Ch1:1.00kHz/-23.4dB Min/Max: -80.3/-23.4"));
     // Below 19 Hz nothing changes.
-    w->ShowCursorValue(18.0, -50.0, 0);
-    QCOMPARE(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomLeft),
+    A::ShowCursorValue(w, 18.0, -50.0, 0);
+    QCOMPARE(A::Chart(w).Annotation(TChartView::TCorner::BottomLeft),
              QString("Ch1:1.00kHz/-23.4dB Min/Max: -80.3/-23.4"));
     // The chart's cursor drives the readout through the nominal band frequency.
-    w->AnalyserChart1->MoveCursorTo(12000.0);
-    QVERIFY(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomLeft).startsWith("Ch1:12.5kHz/-60.0dB"));
-    w->sbCursorOnOff->setChecked(false);
-    w->sbCursorOnOffClick();
-    QCOMPARE(w->AnalyserChart1->Annotation(TChartView::TCorner::BottomLeft), QString());
+    A::Chart(w).MoveCursorTo(12000.0);
+    QVERIFY(A::Chart(w).Annotation(TChartView::TCorner::BottomLeft).startsWith("Ch1:12.5kHz/-60.0dB"));
+    guitest::Click(w, "sbCursorOnOff");
+    QCOMPARE(A::Chart(w).Annotation(TChartView::TCorner::BottomLeft), QString());
   }
 
   void FrequencyTexts_data()
@@ -353,50 +410,52 @@ private slots:
     QFETCH(bool, unit);
     QFETCH(int, decimals);
     QFETCH(QString, text);
-    QCOMPARE(TFMAnalyzer::FormatFrequency(f, unit, decimals), text);
+    QCOMPARE(TAnalyzerDisplay::FormatFrequency(f, unit, decimals), text);
   }
 
   void ChannelTextsAndReset()
   {
     auto* script = guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
     script->QueueInput(QString("Mic A"));
-    w->CH11Click(1);
+    guitest::Trigger(w, "CH2");
     QCOMPARE(script->InputCaptions().last(), QString("Text CH2"));
-    QCOMPARE(w->AnalyserChart1->SeriesTitle(1), QString("Mic A"));
-    QCOMPARE(w->SavedChannelLabels[1], QString("Mic A"));
+    QCOMPARE(A::Chart(w).SeriesTitle(1), QString("Mic A"));
+    QCOMPARE(A::Labels(w)[1], QString("Mic A"));
     // Cancelled: unchanged.
     script->QueueInput(std::nullopt);
-    w->CH11Click(1);
-    QCOMPARE(w->AnalyserChart1->SeriesTitle(1), QString("Mic A"));
+    guitest::Trigger(w, "CH2");
+    QCOMPARE(A::Chart(w).SeriesTitle(1), QString("Mic A"));
     // A start keeps the saved labels; "Std" brings back Ch1 … Ch4.
-    w->SetStartButton(true);
-    QCOMPARE(w->AnalyserChart1->SeriesTitle(1), QString("Mic A"));
-    w->SetStartButton(false);
-    w->Std1Click();
-    QCOMPARE(w->AnalyserChart1->SeriesTitle(1), QString("Ch2"));
+    w.PressStart(true);
+    QCOMPARE(A::Chart(w).SeriesTitle(1), QString("Mic A"));
+    QVERIFY(guitest::StopAndWait(w));
+    guitest::Trigger(w, "Std1");
+    QCOMPARE(A::Chart(w).SeriesTitle(1), QString("Ch2"));
     // The shortcuts Ctrl+F1 … Ctrl+F5.
-    QCOMPARE(w->CHText[3]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
-    QCOMPARE(w->Std1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F5));
+    QCOMPARE(guitest::Find<QAction>(w, "CH4")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    QCOMPARE(guitest::Find<QAction>(w, "Std1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F5));
     // Reset: every bar to the floor.
     for (int k = 0; k < 4; ++k)
-      w->AnalyserChart1->FillY(k, -10.0);
-    w->Reset2Click();
+      A::Chart(w).FillY(k, -10.0);
+    guitest::Trigger(w, "ClearRTA");
     for (int k = 0; k < 4; ++k)
-      QCOMPARE(w->AnalyserChart1->Y(k, 3), -120.0);
+      QCOMPARE(A::Chart(w).Y(k, 3), -120.0);
   }
 
   void OffsetOfAStoredChannelShiftsTheStoredCurve()
   {
     guitest::Script();
-    auto w = MakeWindow("[RTA]\nOctave=1\n");
-    for (int j = 0; j < w->AnalyserChart1->PointCount(2); ++j)
-      w->AnalyserChart1->SetY(2, j, -40.0);
-    w->StoreChartData();
-    w->trOffset[2]->setValue(-10);  // moving up raises the curve
-    QCOMPARE(w->AnalyserChart1->Y(2, 4), -30.0);
-    w->trOffset[2]->setValue(5);
-    QCOMPARE(w->AnalyserChart1->Y(2, 4), -45.0);
+    const auto program = MakeWindow("[RTA]\nOctave=1\n");
+    TFMAnalyzer& w = program->W();
+    for (int j = 0; j < A::Chart(w).PointCount(2); ++j)
+      A::Chart(w).SetY(2, j, -40.0);
+    A::View(w).StoreChartData();
+    guitest::Find<QSlider>(w, "trOffset3")->setValue(-10);  // moving up raises the curve
+    QCOMPARE(A::Chart(w).Y(2, 4), -30.0);
+    guitest::Find<QSlider>(w, "trOffset3")->setValue(5);
+    QCOMPARE(A::Chart(w).Y(2, 4), -45.0);
   }
 };
 

@@ -316,6 +316,48 @@ private slots:
     QVERIFY(!f.chart.AnnotationsStacked());
   }
 
+  void AReadoutWiderThanThePlotIsShownWhole_data()
+  {
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("smaller");
+    QTest::addColumn<bool>("wrapped");
+    QTest::newRow("fits") << 900 << false << false;
+    QTest::newRow("smaller font") << 470 << true << false;
+    QTest::newRow("over two lines") << 300 << true << true;
+  }
+
+  void AReadoutWiderThanThePlotIsShownWhole()
+  {
+    QFETCH(int, width);
+    QFETCH(bool, smaller);
+    QFETCH(bool, wrapped);
+    TFixture f;
+    QFont big = f.chart.font();
+    big.setPointSize(big.pointSize() + 3);
+    big.setBold(true);
+    f.chart.SetAnnotationStyle(TChartView::TCorner::BottomRight, big, QColor(0, 0, 0, 200));
+    f.chart.resize(width, 400);
+    QVERIFY(QTest::qWaitFor([&] { return f.chart.Plot()->width() == width; }, 5000));
+    const QString readout = "Ch1 dBFS(A):-600.0 Peak(A):-600.0 LAeq:-289.4";
+    f.chart.SetAnnotation(TChartView::TCorner::BottomRight, readout);
+    f.chart.Plot()->replot();
+    QCPItemText* text = nullptr;
+    for (int i = 0; i < f.chart.Plot()->itemCount(); ++i)
+      if (auto* t = qobject_cast<QCPItemText*>(f.chart.Plot()->item(i)); t && t->visible())
+        text = t;
+    QVERIFY(text);
+    // Inside the plot area, every word of it, and the text as set is what the chart tells.
+    const QRect area = f.chart.Plot()->axisRect()->rect();
+    QVERIFY2(text->left->pixelPosition().x() >= area.left(),
+             qPrintable(QString("%1 < %2").arg(text->left->pixelPosition().x()).arg(area.left())));
+    QVERIFY(text->right->pixelPosition().x() <= area.right() + 1);
+    QCOMPARE(QString(text->text()).replace('\n', ' '), readout);
+    QCOMPARE(f.chart.Annotation(TChartView::TCorner::BottomRight), readout);
+    QCOMPARE(text->font().pointSizeF() < big.pointSizeF(), smaller);
+    QCOMPARE(text->text().contains('\n'), wrapped);
+    QVERIFY(text->font().pointSizeF() >= TChartView::MinAnnotationScale * big.pointSizeF() - 0.01);
+  }
+
   void ExportKeepsTheScreenLayout()
   {
     TFixture f;

@@ -214,6 +214,11 @@ TEST_F(JackHost, SineLoopsFromOutputOneToInputOne) {
 }
 
 TEST_F(JackHost, ServerGoingAwayIsReportedAndNothingHangs) {
+#if defined(__SANITIZE_THREAD__)
+  // When the server goes, RtAudio closes the stream from a thread of its own while the program stops and
+  // closes it from its own: ThreadSanitizer reports the two meeting inside libjack.
+  GTEST_SKIP() << "not under ThreadSanitizer: RtAudio closes a lost JACK stream from its own thread";
+#endif
   Host->SetDriverIndex(Index);
   std::atomic<int> blocks{0};
   Host->OnBufferSwitch32 = [&](TASIOHost&, std::span<const float* const>, std::span<float* const> out, int n) {
@@ -238,4 +243,35 @@ TEST_F(JackHost, ServerGoingAwayIsReportedAndNothingHangs) {
   } catch (const TASIOHostError& e) {
     EXPECT_NE(std::string(e.what()).find("JACK"), std::string::npos) << e.what();
   }
+}
+
+// After the stream is stopped no block handler runs any more, over many stops and restarts: the handler
+// and this thread take turns with a plain variable (ThreadSanitizer sees any overlap), and a handler
+// that comes after the stop is counted.
+TEST_F(JackHost, NoBlockHandlerRunsAfterStopAcrossRestarts) {
+  Host->SetDriverIndex(Index);
+  Host->OpenDriver();
+  std::atomic<bool> stopped{true};
+  std::atomic<int> late{0}, blocks{0};
+  long shared = 0;
+  Host->OnBufferSwitch32 = [&](TASIOHost&, std::span<const float* const>, std::span<float* const> out, int n) {
+    if (stopped.load()) late.fetch_add(1);
+    ++shared;
+    for (float* o : out) std::fill(o, o + n, 0.0f);
+    blocks.fetch_add(1);
+  };
+  for (int run = 0; run < 20; ++run) {
+    const int before = blocks.load();
+    stopped = false;
+    Host->SetActive(true);
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (blocks.load() < before + 2 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(1ms);
+    ASSERT_GE(blocks.load(), before + 2) << "run " << run;
+    Host->SetActive(false);
+    stopped = true;
+    shared = 0;
+    std::this_thread::sleep_for(30ms);  // longer than a block: a late handler would come in here
+  }
+  EXPECT_EQ(late.load(), 0);
+  EXPECT_TRUE(Host->StreamError().empty()) << Host->StreamError();
 }

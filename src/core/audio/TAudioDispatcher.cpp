@@ -3,10 +3,11 @@
 #include "audio/TASIOHost.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 TAudioDispatcher::TAudioDispatcher(std::atomic<std::int32_t>& SignalState, float SampleRate)
-    : Pnoise_Testsignal(SignalState), RT(std::make_unique<TRTPipeline>(SampleRate)) {
+    : Pnoise_Testsignal(SignalState) {
   for (std::size_t k = 0; k < ChannelInputMap.size(); ++k) {
     ChannelInputMap[k].store(static_cast<std::uint8_t>(k), std::memory_order_relaxed);
   }
@@ -43,6 +44,27 @@ void TAudioDispatcher::PrepareBuffers(int BufferSize, int ChannelCountIn, float 
   for (auto& levels : BandLevels) std::fill(levels.begin(), levels.end(), FloorLevel);
 }
 
+void TAudioDispatcher::ArmAnalyzer(const TAnalyzerSettings& Settings) {
+  for (auto& e : RTAEngineIEC1) {
+    if (!e) continue;
+    e->ApplyPendingRequests();
+    e->Reset();
+    e->SetTimeWeight(Settings.TimeWeight);
+    e->SetLeqWindowSec(Settings.LeqWindowSec);
+    e->SetWeigthing(Settings.Weighting, std::max(FBufferSize, 1));
+  }
+  for (std::size_t k = 0; k < ChannelInputMap.size(); ++k) {
+    const int input = std::clamp(Settings.ChannelInputMap[k], 0, MaxInputs - 1);
+    ChannelInputMap[k].store(static_cast<std::uint8_t>(input), std::memory_order_relaxed);
+  }
+  byASIOMesskanalStart.store(static_cast<std::uint8_t>(std::clamp(Settings.MeasuredChannel, 0, MaxActiveChannels - 1)),
+                             std::memory_order_release);
+  SkipBlocks.store(std::max(Settings.SkipBlocks, 0), std::memory_order_relaxed);
+  TailBlocks.store(-1, std::memory_order_relaxed);
+  Messages.Clear();
+  BandDataRequested.store(true, std::memory_order_release);
+}
+
 void TAudioDispatcher::RequestMeasuredChannel(int Channel) {
   Channel = std::clamp(Channel, 0, MaxActiveChannels - 1);
   for (auto& e : RTAEngineIEC1) {
@@ -63,8 +85,29 @@ void TAudioDispatcher::SetTimeWeight(TRTATimeWeight TimeWeight) {
   }
 }
 
+namespace {
+
+// Times the block handler from its entry to its return, whichever way it returns.
+class TTimedBlock {
+public:
+  explicit TTimedBlock(TCallbackTimeHistogram& Histogram) : FHistogram(Histogram) {}
+  ~TTimedBlock() {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FStart);
+    FHistogram.Record(static_cast<std::uint64_t>(std::max<std::int64_t>(ns.count(), 0)));
+  }
+  TTimedBlock(const TTimedBlock&) = delete;
+  TTimedBlock& operator=(const TTimedBlock&) = delete;
+
+private:
+  TCallbackTimeHistogram& FHistogram;
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
 void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBuffer,
                                               std::span<float* const> OutBuffer, int Frames) {
+  const TTimedBlock timed(CallbackTime);
   FBlockCount.fetch_add(1, std::memory_order_relaxed);
   if (Frames <= 0) return;
   const std::size_t n = static_cast<std::size_t>(Frames);
@@ -79,7 +122,7 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
   // written back at the end, unless the user interface has changed the state meanwhile.
   const std::int32_t s = Pnoise_Testsignal.load(std::memory_order_acquire);
   std::int32_t state = s;
-  std::uint32_t post[4];
+  std::uint32_t post[2];
   int posts = 0;
 
   // 1. Measured channel and its input.
@@ -97,9 +140,10 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
 
   // 4.-7. The generator block.
   std::vector<float>& gen = GeneratorBlock.front();
-  if (s == 3 && !RT->ProcessSweepBlock(GeneratorBlock, Frames)) tail = RoomTailBlocks(Frames);
-  if (s == 5 && !RT->ProcessSweepBlock(GeneratorBlock, Frames)) tail = 0;
-  if (s == 2) FSine.ProcessBlock(std::span<float>(gen.data(), n));
+  const std::span<float> genFrames(gen.data(), n);
+  if (s == 3 && !PlaySweepBlock(genFrames, Frames)) tail = RoomTailBlocks(Frames);
+  if (s == 5 && !PlaySweepBlock(genFrames, Frames)) tail = 0;
+  if (s == 2) FSine.ProcessBlock(genFrames);
   if (s == 1) pinknoiseA.ProcessBlock(GeneratorBlock, Frames);
 
   // 8. Inputs, peaks and output channel 0.
@@ -118,10 +162,12 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
   for (std::size_t k = 0; k < static_cast<std::size_t>(FChannelCountIn); ++k) {
     InputPeaks[k].store(peaks[k], std::memory_order_relaxed);
   }
-  // 9. Every output carries channel 0's samples (s > 0) or silence.
+  // 9. Every output carries channel 0's samples (s > 0) or silence. The pre-roll block before the room
+  // sweep (s = 4) generates nothing; it is silent rather than a repeat of whatever the generator block
+  // held last.
   if (!OutBuffer.empty()) {
     float* out0 = OutBuffer[0];
-    if (s > 0) {
+    if (s > 0 && s != 4) {
       const float amp = dbAmpPink.load(std::memory_order_relaxed);
       for (std::size_t j = 0; j < n; ++j) out0[j] = gen[j] * amp;
     } else {
@@ -152,8 +198,17 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     state = -1;
     post[posts++] = WM_GENERATOR_SWEEP_ENDED;
   }
-  // 12. Room level meter.
-  if (s == 3 || s == 4) post[posts++] = WM_ROOM_LEVEL_METER;
+  // 12. Room level meter: the block's peak joins the extremes the meter takes, and one message waits.
+  const bool levelMeter = s == 3 || s == 4;
+  if (levelMeter) {
+    const float p = peaks[i];
+    float low = FRoomPeakLow.load(std::memory_order_relaxed);
+    while (p < low && !FRoomPeakLow.compare_exchange_weak(low, p, std::memory_order_relaxed)) {
+    }
+    float high = FRoomPeakHigh.load(std::memory_order_relaxed);
+    while (p > high && !FRoomPeakHigh.compare_exchange_weak(high, p, std::memory_order_relaxed)) {
+    }
+  }
 
   TailBlocks.store(tail, std::memory_order_relaxed);
   if (state != s) {
@@ -161,6 +216,7 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     Pnoise_Testsignal.compare_exchange_strong(expected, state, std::memory_order_acq_rel);
   }
   for (int p = 0; p < posts; ++p) Messages.Post(post[p]);
+  if (levelMeter) Messages.PostCoalesced(WM_ROOM_LEVEL_METER);
 
   // 13. The measured channel's engine; it lowers the skip count by one while it is positive.
   TRTAEngineIEC1* engine = RTAEngineIEC1[m].get();
@@ -176,6 +232,23 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
     Messages.Post(WM_BANDLEVELS_READY, static_cast<std::int32_t>(m));
   }
   SkipBlocks.store(skip, std::memory_order_relaxed);
+}
+
+bool TAudioDispatcher::PlaySweepBlock(std::span<float> Channel0, int Frames) {
+  if (Sweeps != nullptr) return Sweeps->ProcessSweepBlock(Channel0, Frames);
+  std::fill(Channel0.begin(), Channel0.end(), 0.0f);
+  return false;
+}
+
+bool TAudioDispatcher::TakeRoomLevelPeaks(float& Lowest, float& Highest) {
+  const float low = FRoomPeakLow.exchange(std::numeric_limits<float>::infinity(), std::memory_order_relaxed);
+  const float high = FRoomPeakHigh.exchange(-1.0f, std::memory_order_relaxed);
+  // A block that came between the two exchanges may have reached only one of them.
+  const bool haveLow = low != std::numeric_limits<float>::infinity(), haveHigh = high >= 0.0f;
+  if (!haveLow && !haveHigh) return false;
+  Lowest = haveLow ? low : high;
+  Highest = haveHigh ? high : low;
+  return true;
 }
 
 std::int32_t TAudioDispatcher::RoomTailBlocks(int Frames) const {

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "audio/TASIOGeneratorTone.h"
+#include "audio/TAnalyzerSettings.h"
 #include "audio/TAudioMessageQueue.h"
+#include "audio/TBlockRecorder.h"
+#include "audio/TCallbackTimeHistogram.h"
+#include "audio/TSweepSource.h"
 #include "dsp/PinkNoiseGenA.h"
 #include "dsp/RTAEngineIEC1.h"
-#include "room/TSweepRecorder.h"
-#include "room/uRT60Complete.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <vector>
@@ -24,12 +27,13 @@ class TASIOHost;
 // the user interface about events only through Messages (0x464 ... 0x467).
 //
 // Signal states (the atomic given at construction, normally IniData.Pnoise_Testsignal): 0 off,
-// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (pre-roll block), 5 generator sweep,
-// -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10 counts as -99).
+// 1 pink noise, 2 sine, 3 room sweep running, 4 room sweep armed (one silent pre-roll block),
+// 5 generator sweep, -1 idle after a sweep, -99 tail recording after a room sweep (any value <= -10
+// counts as -99).
 //
-// Threads and ownership. The main window owns one dispatcher. Everything the callback touches is
+// Threads and ownership. The measurement session owns one dispatcher. Everything the callback touches is
 // allocated by the user-interface thread while the stream is stopped: CreateEngines, PrepareBuffers,
-// the recorder and the pipeline's sweep. While streaming, the two threads meet only here:
+// the recorder, the sweep source and its sweep. While streaming, the two threads meet only here:
 //  - the signal state, dbAmpPink, ChannelInputMap, byASIOMesskanalStart, SkipBlocks, TailBlocks and
 //    InputPeaks are atomics. The callback reads the signal state once per block and writes its own
 //    transitions back with compare-and-swap, so a state the user interface writes in the meantime (a
@@ -41,7 +45,8 @@ class TASIOHost;
 //  - settings of the engines (weighting, reset, time weighting) go through the engines' own requests,
 //    which the engine applies at the start of its next block; the measured channel and the input
 //    assignment are atomics read once per block. RequestMeasuredChannel etc. wrap this;
-//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts.
+//  - the callback never blocks, locks, allocates or logs; a full message queue drops and counts. The
+//    per-block level message 0x467 is posted coalesced, so it never fills the queue.
 class TAudioDispatcher {
 public:
   static constexpr int MaxInputs = 10;  // inputs read from the interface
@@ -66,6 +71,10 @@ public:
   void PrepareBuffers(int BufferSize, int ChannelCountIn, float SampleRate, float FloorLevel);
   int PreparedBufferSize() const { return FBufferSize; }
   int ChannelCountIn() const { return FChannelCountIn; }
+  // Sets every engine up afresh for a measurement (reset, time weighting, sliding-Leq window, weighting for
+  // the prepared block length), routes the channels, chooses the measured channel and the blocks to skip,
+  // and starts the hand-over with an empty queue and the display asking for a frame. After PrepareBuffers.
+  void ArmAnalyzer(const TAnalyzerSettings& Settings);
 
   // --- settings while streaming (user-interface thread) -----------------------------------------
   // Measured channel k: every engine is reset at its next block, then channel k is fed.
@@ -91,11 +100,21 @@ public:
   std::vector<std::vector<float>> BandLevels;
   std::vector<float> BandCentres;
   std::atomic<std::int32_t> TailBlocks{-1};
-  std::unique_ptr<TSweepRecorder> SweepRecorder;
-  std::unique_ptr<TRTPipeline> RT;
+  // Where the room recording goes, and what the sweep states play (none: those states play silence and
+  // end at once). Both belong to the room layer and are set while the stream is stopped.
+  std::shared_ptr<TBlockRecorder> SweepRecorder;
+  TSweepSource* Sweeps = nullptr;
   TPinkNoiseGeneratorA pinknoiseA{-1.0};
   TASIOGeneratorTone FSine;
   TAudioMessageQueue Messages;
+  // How long AsioHostBufferSwitch32 takes, measured inside it from entry to return, every block.
+  TCallbackTimeHistogram CallbackTime;
+
+  // The lowest and highest block peak of the measured input over the room-sweep blocks (states 3 and 4)
+  // since the previous call; false when no such block came. The room level meter takes them on 0x467,
+  // which the callback posts coalesced (one unread at a time): the level range is then that of every
+  // block recorded, however many blocks one message stands for.
+  bool TakeRoomLevelPeaks(float& Lowest, float& Highest);
 
   // Blocks handled since creation, and blocks that could not be handled because the interface
   // delivered more samples than the buffers were prepared for (the outputs stay silent then).
@@ -103,6 +122,8 @@ public:
   std::uint64_t OversizedBlocks() const { return FOversized.load(std::memory_order_relaxed); }
 
 private:
+  // The next block of the sweep into Channel0; false (and silence) once it has ended or without a source.
+  bool PlaySweepBlock(std::span<float> Channel0, int Frames);
   // Blocks to record after the block in which the room sweep ended. A fixed 8192 samples would cut off the
   // reverberation of the sweep's last, highest frequencies (decay times read several percent short, in
   // long rooms tens of percent); the recorder holds twice the sweep, so recording on until it is full
@@ -111,6 +132,8 @@ private:
 
   int FBufferSize = 0;
   int FChannelCountIn = 0;
+  std::atomic<float> FRoomPeakLow{std::numeric_limits<float>::infinity()};
+  std::atomic<float> FRoomPeakHigh{-1.0f};
   std::atomic<std::uint64_t> FBlockCount{0};
   std::atomic<std::uint64_t> FOversized{0};
 };

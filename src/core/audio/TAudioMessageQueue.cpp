@@ -12,14 +12,14 @@ TAudioMessageQueue::~TAudioMessageQueue() {
   if (FEventFd >= 0) close(FEventFd);
 }
 
-bool TAudioMessageQueue::Post(std::uint32_t Msg, std::int32_t WParam, std::int32_t LParam) noexcept {
+bool TAudioMessageQueue::Enqueue(const TSlot& Slot) noexcept {
   const std::size_t head = FHead.load(std::memory_order_relaxed);
   const std::size_t tail = FTail.load(std::memory_order_acquire);
   if (head - tail >= Capacity) {
     FDropped.fetch_add(1, std::memory_order_relaxed);
     return false;
   }
-  FRing[head & (Capacity - 1)] = TAudioMessage{Msg, WParam, LParam};
+  FRing[head & (Capacity - 1)] = Slot;
   FHead.store(head + 1, std::memory_order_release);
   if (FEventFd >= 0) {
     // Non-blocking: the counter only saturates after 2^64 - 2 unacknowledged posts.
@@ -29,13 +29,27 @@ bool TAudioMessageQueue::Post(std::uint32_t Msg, std::int32_t WParam, std::int32
   return true;
 }
 
+bool TAudioMessageQueue::Post(std::uint32_t Msg, std::int32_t WParam, std::int32_t LParam) noexcept {
+  return Enqueue(TSlot{TAudioMessage{Msg, WParam, LParam}, false});
+}
+
+bool TAudioMessageQueue::PostCoalesced(std::uint32_t Msg, std::int32_t WParam, std::int32_t LParam) noexcept {
+  const std::uint32_t kind = Msg - FirstMessage;
+  if (kind >= MessageKinds) return Post(Msg, WParam, LParam);
+  if (FUnread[kind].exchange(true, std::memory_order_acq_rel)) return true;
+  if (Enqueue(TSlot{TAudioMessage{Msg, WParam, LParam}, true})) return true;
+  FUnread[kind].store(false, std::memory_order_release);
+  return false;
+}
+
 std::optional<TAudioMessage> TAudioMessageQueue::Pop() noexcept {
   const std::size_t tail = FTail.load(std::memory_order_relaxed);
   const std::size_t head = FHead.load(std::memory_order_acquire);
   if (tail == head) return std::nullopt;
-  const TAudioMessage m = FRing[tail & (Capacity - 1)];
+  const TSlot slot = FRing[tail & (Capacity - 1)];
   FTail.store(tail + 1, std::memory_order_release);
-  return m;
+  if (slot.Coalesced) FUnread[slot.Message.Msg - FirstMessage].store(false, std::memory_order_release);
+  return slot.Message;
 }
 
 void TAudioMessageQueue::AcknowledgeWakeup() noexcept {
@@ -54,4 +68,5 @@ bool TAudioMessageQueue::WaitForMessages(int TimeoutMs) const noexcept {
 void TAudioMessageQueue::Clear() noexcept {
   AcknowledgeWakeup();
   FTail.store(FHead.load(std::memory_order_acquire), std::memory_order_release);
+  for (auto& unread : FUnread) unread.store(false, std::memory_order_release);
 }

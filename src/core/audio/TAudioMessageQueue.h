@@ -23,6 +23,11 @@ struct TAudioMessage {
 // (the user-interface thread). Post never blocks, locks or allocates: a full queue drops the message
 // and counts it. Every post also adds to an eventfd, so the consumer can sleep in poll()/select() or
 // watch the descriptor with a QSocketNotifier and drain the queue when it becomes readable.
+//
+// Messages that only say "look at the current state" (a level meter) are posted with PostCoalesced:
+// while one of them is unread, another of the same number is not queued behind it. However long the
+// consumer stalls, such messages then take one slot each, and the messages that end a piece of work
+// (0x465, 0x466) always find room.
 class TAudioMessageQueue {
 public:
   static constexpr std::size_t Capacity = 1024;  // a power of two
@@ -34,6 +39,10 @@ public:
 
   // Producer side (audio thread). Returns false when the queue was full and the message was dropped.
   bool Post(std::uint32_t Msg, std::int32_t WParam = 0, std::int32_t LParam = 0) noexcept;
+  // Like Post, for the messages 0x464 ... 0x467; when a message of that number posted this way is still
+  // unread, posts nothing and returns true (the consumer handles the one that waits). Pop of the
+  // waiting message lets the next one through.
+  bool PostCoalesced(std::uint32_t Msg, std::int32_t WParam = 0, std::int32_t LParam = 0) noexcept;
 
   // Consumer side. Pop returns the oldest message, or nothing when the queue is empty.
   std::optional<TAudioMessage> Pop() noexcept;
@@ -50,7 +59,17 @@ public:
   void Clear() noexcept;
 
 private:
-  std::array<TAudioMessage, Capacity> FRing{};
+  static constexpr std::uint32_t FirstMessage = WM_BANDLEVELS_READY;
+  static constexpr std::size_t MessageKinds = 4;
+  struct TSlot {
+    TAudioMessage Message;
+    bool Coalesced = false;
+  };
+  bool Enqueue(const TSlot& Slot) noexcept;
+
+  std::array<TSlot, Capacity> FRing{};
+  // Per message number 0x464 ... 0x467: a message posted with PostCoalesced is unread.
+  std::array<std::atomic<bool>, MessageKinds> FUnread{};
   alignas(64) std::atomic<std::size_t> FHead{0};  // next slot the producer writes
   alignas(64) std::atomic<std::size_t> FTail{0};  // next slot the consumer reads
   alignas(64) std::atomic<std::uint64_t> FDropped{0};

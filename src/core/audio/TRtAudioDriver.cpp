@@ -190,6 +190,7 @@ void TRtAudioDriver::Open(double Rate, int BufferSize) {
   FBlock = static_cast<int>(frames);
   FInPtr.assign(info.inputChannels, nullptr);
   FOutPtr.assign(info.outputChannels, nullptr);
+  FOutChannels.store(FOutPtr.size(), std::memory_order_relaxed);
   FSilence.assign(frames, 0.0f);
 }
 
@@ -201,12 +202,15 @@ void TRtAudioDriver::Start(TProcess Process) {
     std::lock_guard<std::mutex> lock(FErrorLock);
     FError.clear();
   }
+  FGate.Open();
   try {
     FAudio->startStream();
   } catch (const RtAudioError& e) {
+    FGate.Close();
     throw TASIOHostError("The audio interface \"" + FDevice.Label + "\" could not be started: " + e.getMessage());
   }
   if (!FAudio->isStreamRunning()) {
+    FGate.Close();
     throw TASIOHostError("The audio interface \"" + FDevice.Label + "\" could not be started: " + StreamError());
   }
   FStarted.store(true, std::memory_order_release);
@@ -215,10 +219,14 @@ void TRtAudioDriver::Start(TProcess Process) {
 void TRtAudioDriver::Stop() noexcept {
   FStarted.store(false, std::memory_order_release);
   try {
-    if (FAudio && FAudio->isStreamRunning()) FAudio->stopStream();
+    // Aborted rather than stopped: nothing queued needs to be played out, and RtAudio's JACK back-end
+    // waits for the drain on a condition variable without holding its mutex.
+    if (FAudio && FAudio->isStreamRunning()) FAudio->abortStream();
   } catch (...) {
-    // A device that has gone away cannot be stopped any further; nothing runs any more.
+    // A device that has gone away cannot be stopped any further.
   }
+  // A callback that RtAudio let through before its stream stopped may still be running: wait for it.
+  FGate.Close();
 }
 
 void TRtAudioDriver::Close() noexcept {
@@ -235,19 +243,28 @@ void TRtAudioDriver::Close() noexcept {
 int TRtAudioDriver::OnBlock(void* Out, void* In, unsigned Frames, unsigned Status) {
   if (Status != 0) FXRuns.fetch_add(1, std::memory_order_relaxed);
   auto* out = static_cast<float*>(Out);
-  const auto* in = static_cast<const float*>(In);
-  if (Frames > FSilence.size()) {
-    // The server changed its block length under the running stream: play silence rather than overrun.
-    if (out) std::memset(out, 0, sizeof(float) * Frames * FOutPtr.size());
+  if (!FGate.Enter()) {
+    // Stopped, or being stopped: the handler is not called any more.
+    if (out) std::memset(out, 0, sizeof(float) * Frames * FOutChannels.load(std::memory_order_relaxed));
     return 0;
   }
-  for (std::size_t k = 0; k < FInPtr.size(); ++k) FInPtr[k] = in ? in + k * Frames : FSilence.data();
-  for (std::size_t k = 0; k < FOutPtr.size(); ++k) FOutPtr[k] = out + k * Frames;
+  RunBlock(out, static_cast<const float*>(In), Frames);
+  FGate.Leave();
+  return 0;
+}
+
+void TRtAudioDriver::RunBlock(float* Out, const float* In, unsigned Frames) {
+  if (Frames > FSilence.size()) {
+    // The server changed its block length under the running stream: play silence rather than overrun.
+    if (Out) std::memset(Out, 0, sizeof(float) * Frames * FOutPtr.size());
+    return;
+  }
+  for (std::size_t k = 0; k < FInPtr.size(); ++k) FInPtr[k] = In ? In + k * Frames : FSilence.data();
+  for (std::size_t k = 0; k < FOutPtr.size(); ++k) FOutPtr[k] = Out + k * Frames;
   if (FProcess) {
     FProcess(FInPtr.data(), static_cast<int>(FInPtr.size()), FOutPtr.data(), static_cast<int>(FOutPtr.size()),
              static_cast<int>(Frames));
-  } else if (out) {
-    std::memset(out, 0, sizeof(float) * Frames * FOutPtr.size());
+  } else if (Out) {
+    std::memset(Out, 0, sizeof(float) * Frames * FOutPtr.size());
   }
-  return 0;
 }

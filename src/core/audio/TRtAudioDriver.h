@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/TAudioDriver.h"
+#include "audio/TCallbackGate.h"
 
 #include <atomic>
 #include <memory>
@@ -28,6 +29,8 @@ struct TRtAudioDevice {
 // opening, so a device that has gone away gives a clear error instead of another device.
 // RtAudio's own error output and the ALSA and JACK libraries' messages are silenced: failures come
 // back as TASIOHostError, and failures while streaming as StreamError.
+// Stop keeps the promise of TAudioDriver (no Process call after it returns) through a callback gate:
+// RtAudio's ALSA and PulseAudio back-ends may return from stopping while the callback still runs.
 class TRtAudioDriver : public TAudioDriver {
 public:
   // Every device with at least one channel, JACK first, then ALSA, then PulseAudio.
@@ -59,6 +62,8 @@ public:
   int OnBlock(void* Out, void* In, unsigned Frames, unsigned Status);
 
 private:
+  void RunBlock(float* Out, const float* In, unsigned Frames);
+
   TRtAudioDevice FDevice;
   std::unique_ptr<RtAudio> FAudio;
   int FBlock = 0;
@@ -66,6 +71,8 @@ private:
   std::vector<const float*> FInPtr;
   std::vector<float*> FOutPtr;
   std::vector<float> FSilence;
+  std::atomic<std::size_t> FOutChannels{0};
+  TCallbackGate FGate;
   std::atomic<bool> FStarted{false};
   std::atomic<std::uint64_t> FXRuns{0};
   mutable std::mutex FErrorLock;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 TVirtualInterface::TVirtualInterface(const TVirtualRoomConfig& Config) : FConfig(Config) {}
@@ -47,6 +49,11 @@ void TVirtualInterface::Start(TProcess Process) {
   // hears one block of silence before anything is played.
   for (auto& c : FOut) std::fill(c.begin(), c.end(), 0.0f);
   FRoom->Process(FOut.front().data(), FInPtr);
+  FBlocksRun = 0;
+  FFailBlocks = FConfig.FailAfterSec > 0.0
+                    ? std::max<std::int64_t>(1, std::llround(std::ceil(FConfig.FailAfterSec * FRate / FBlock)))
+                    : 0;
+  FBrokenOff.store(false, std::memory_order_relaxed);
   FStopRequest.store(false, std::memory_order_relaxed);
   FRunning.store(true, std::memory_order_release);
   if (FConfig.Clock != TVirtualClock::Stepped) FThread = std::thread([this] { ThreadMain(); });
@@ -66,6 +73,7 @@ void TVirtualInterface::Close() noexcept {
 }
 
 void TVirtualInterface::RunOneBlock() {
+  ++FBlocksRun;
   for (auto& c : FOut) std::fill(c.begin(), c.end(), 0.0f);
   if (FProcess) {
     FProcess(FInPtr.data(), static_cast<int>(FInPtr.size()), FOutPtr.data(), static_cast<int>(FOutPtr.size()),
@@ -75,10 +83,25 @@ void TVirtualInterface::RunOneBlock() {
   FRoom->Process(FOut.front().data(), FInPtr);
 }
 
+std::string TVirtualInterface::StreamError() const {
+  if (!FBrokenOff.load(std::memory_order_acquire)) return {};
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", FConfig.FailAfterSec);
+  return std::string("The virtual interface stopped delivering audio after ") + seconds + " s (fail_after).";
+}
+
+bool TVirtualInterface::BreakOff() {
+  if (FFailBlocks == 0 || FBlocksRun < FFailBlocks) return false;
+  FBrokenOff.store(true, std::memory_order_release);
+  FRunning.store(false, std::memory_order_release);
+  return true;
+}
+
 int TVirtualInterface::RunBlocks(int Count) {
   if (FConfig.Clock != TVirtualClock::Stepped || !FRunning.load(std::memory_order_acquire)) return 0;
-  for (int i = 0; i < Count; ++i) RunOneBlock();
-  return std::max(Count, 0);
+  int run = 0;
+  for (; run < Count && !BreakOff(); ++run) RunOneBlock();
+  return run;
 }
 
 void TVirtualInterface::ThreadMain() {
@@ -86,7 +109,7 @@ void TVirtualInterface::ThreadMain() {
   const auto period = std::chrono::duration_cast<clock::duration>(
       std::chrono::duration<double>(static_cast<double>(FBlock) / FRate));
   auto due = clock::now();
-  while (!FStopRequest.load(std::memory_order_acquire)) {
+  while (!FStopRequest.load(std::memory_order_acquire) && !BreakOff()) {
     RunOneBlock();
     if (FConfig.Clock == TVirtualClock::FreeRunning) continue;
     due += period;

@@ -30,7 +30,8 @@ public:
   void Stop() noexcept override;
   void Close() noexcept override;
   bool IsRunning() const override { return FRunning.load(std::memory_order_acquire); }
-  std::string StreamError() const override { return {}; }
+  // Set once the stream has broken off as fail_after asks.
+  std::string StreamError() const override;
   std::uint64_t XRunCount() const override { return FXRuns.load(std::memory_order_relaxed); }
 
   // Stepped clock: runs up to Count blocks on the calling thread; returns how many ran (0 when the
@@ -40,6 +41,8 @@ public:
 private:
   void RunOneBlock();
   void ThreadMain();
+  // True (and the stream counts as broken off) once fail_after's blocks have run since the start.
+  bool BreakOff();
 
   TVirtualRoomConfig FConfig;
   double FRate = 0;
@@ -51,5 +54,8 @@ private:
   std::thread FThread;
   std::atomic<bool> FRunning{false};
   std::atomic<bool> FStopRequest{false};
+  std::atomic<bool> FBrokenOff{false};
+  std::int64_t FBlocksRun = 0;  // since the start; the thread that runs the blocks owns it
+  std::int64_t FFailBlocks = 0;  // 0: never
   std::atomic<std::uint64_t> FXRuns{0};
 };

@@ -159,6 +159,11 @@ void TVirtualRoomConfig::Apply(const std::string& Text) {
       } else {
         throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: clock=" + value + " (use realtime or free)");
       }
+    } else if (key == "fail_after") {
+      FailAfterSec = ParseNumber(key, value);
+      if (FailAfterSec <= 0.0 || FailAfterSec > 86400.0) {
+        throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: fail_after=" + value + " must be above 0 and at most 86400 s");
+      }
     } else {
       throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: unknown key \"" + key + "\"");
     }

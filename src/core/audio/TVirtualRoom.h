@@ -44,6 +44,8 @@ public:
 //   rates=R1,R2,... sample rates the interface accepts, default 44100,48000,88200,96000,192000
 //   seed=N          seed of the noise of the tail and of the noise floor, default 1
 //   clock=realtime|free   pacing of the callback thread, default realtime
+//   fail_after=S    the stream breaks off S seconds (of audio) after each start, as an unplugged device or
+//                   a stopped server would: no more blocks, and a stream error that says so; default never
 // Each input hears output 1 through the room: direct sound after the delay, then an exponentially
 // decaying noise tail whose energy falls by 60 dB in the band's rt60, plus the noise floor.
 struct TVirtualRoomConfig {
@@ -61,6 +63,7 @@ struct TVirtualRoomConfig {
   std::vector<int> Rates{44100, 48000, 88200, 96000, 192000};
   std::uint32_t Seed = 1;
   TVirtualClock Clock = TVirtualClock::RealTime;
+  double FailAfterSec = 0.0;  // 0: the stream never breaks off
 
   static const std::vector<int>& OctaveCentres();
   // Reverberation time of the octave band with the given centre.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 // Choices where the behaviour is ours to define:
@@ -31,10 +32,11 @@
 // time behind exLeq (a single-precision running sum to which one sample's share is added per sample
 // stops growing once the sum is 2^24 shares large, after about 6 minutes at 48 kHz for a steady
 // signal, and the Leq then falls), and the two running sums of the sliding ring (which add and
-// subtract every slice; in single precision what is left of a loud passage after it has left the
-// window can be larger than the energy of a quiet one). The ring's sums are also recomputed from its
-// slices once per pass round the ring, so they do not drift. Within a block the sum of squares and
-// the slice energy are kept in double; the RMS interval takes the block's sum once per block.
+// subtract every slice; in floating point what is left of a loud passage after it has left the
+// window can be larger than the energy of a quiet one) are kept in fixed point, where taking a slice
+// away undoes adding it exactly: they neither drift nor need a recount, which for a long window would
+// be one block that takes longer than the block period. Within a block the sum of squares and the
+// slice energy are kept in double; the RMS interval takes the block's sum once per block.
 // The RMS interval counts the samples actually processed (every block of the live analyzer is
 // block-length long; a short last block of a file then does not skew the RMS).
 
@@ -352,10 +354,15 @@ void TRTAEngineIEC1::ProcessBlock(std::span<const float> InSamples, int& iIgnore
   const bool weighted = Weighting() != fwZ;
 
   float chunk[kChunk];
+  std::uint64_t unusable = 0;
   for (int start = 0; start < n; start += kChunk) {
     const int m = std::min(kChunk, n - start);
     for (int i = 0; i < m; ++i) {
       float x = InSamples[static_cast<std::size_t>(start + i)];
+      if (!(std::fabs(x) <= LargestUsableSample)) {  // also NaN
+        x = 0.0f;
+        ++unusable;
+      }
       if (weighted) x = AC_Filter.ProcessSample(x);
       const float p = static_cast<float>(static_cast<double>(x) * x);
       sumSquares += p;
@@ -366,6 +373,7 @@ void TRTAEngineIEC1::ProcessBlock(std::span<const float> InSamples, int& iIgnore
     FBank->FlushChunkLeq(dt);
   }
 
+  if (unusable > 0) FUnusableSamples.fetch_add(unusable, std::memory_order_relaxed);
   const int blockLen = ASIOInSamples();
   if (blockLen > 0) {
     SlidingLeq_PushLeqSlice(FBroadbandLeq, static_cast<float>(E), D, LeqWindowSec());
@@ -414,6 +422,41 @@ void TRTAEngineIEC1::PublishLeq() {
 
 // --- sliding Leq ----------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int kEnergyFractionBits = 90;
+constexpr int kTimeFractionBits = 32;
+// Largest slice energy and duration the fixed-point sums take: with at most MaxLeqRingSlices slices in
+// the ring the energy sum stays below 2^126 units and the time sum below 2^62.
+constexpr double kMaxSliceEnergy = 4096.0;
+constexpr double kMaxSliceDuration = 64.0;
+
+TLeqEnergyUnits EnergyUnits(float Energy) {
+  const double e = Energy;
+  if (!(e > 0.0)) return 0;
+  return static_cast<TLeqEnergyUnits>(std::ldexp(std::min(e, kMaxSliceEnergy), kEnergyFractionBits));
+}
+
+std::int64_t TimeUnits(float Duration) {
+  const double d = Duration;
+  if (!(d > 0.0)) return 0;
+  return static_cast<std::int64_t>(std::ldexp(std::min(d, kMaxSliceDuration), kTimeFractionBits));
+}
+
+std::int64_t WindowTimeUnits(int WindowSec) {
+  if (WindowSec >= (1 << 30)) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(std::max(WindowSec, 0)) << kTimeFractionBits;
+}
+
+}  // namespace
+
+static_assert(TRTAEngineIEC1::MaxLeqRingSlices <= (1 << 24),
+              "the fixed-point sums of the ring hold 2^24 slices at most");
+
+double TLeqState::EnergySum() const { return std::ldexp(static_cast<double>(EnergyUnits), -kEnergyFractionBits); }
+
+double TLeqState::TimeSum() const { return std::ldexp(static_cast<double>(TimeUnits), -kTimeFractionBits); }
+
 int TRTAEngineIEC1::LeqRingCapacity(int WindowSec, float SampleRate, int BlockSize) {
   if (BlockSize <= 0 || !(SampleRate > 0)) return 0;
   const double slices = RoundHalfEven(static_cast<double>(std::max(WindowSec, 0)) * SampleRate / BlockSize) + 10;
@@ -429,13 +472,14 @@ void TRTAEngineIEC1::EmptyLeqRing() {
   TLeqState& S = FBroadbandLeq;
   S.Head = S.Tail = S.Count = 0;
   S.Capacity = 0;
-  S.EnergySum = S.TimeSum = 0;
+  S.EnergyUnits = 0;
+  S.TimeUnits = 0;
   PublishSlidingSums();
 }
 
 void TRTAEngineIEC1::PublishSlidingSums() {
-  FPublishedSliding.store(PackFloats(static_cast<float>(FBroadbandLeq.EnergySum),
-                                     static_cast<float>(FBroadbandLeq.TimeSum)),
+  FPublishedSliding.store(PackFloats(static_cast<float>(FBroadbandLeq.EnergySum()),
+                                     static_cast<float>(FBroadbandLeq.TimeSum())),
                           std::memory_order_release);
 }
 
@@ -447,7 +491,8 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
     S.Capacity = std::min(LeqRingCapacity(iLEQ_WINDOW_SEC, FSampleRate, ASIOInSamples()),
                           static_cast<int>(S.Buffer.size()));
     S.Head = S.Tail = S.Count = 0;
-    S.EnergySum = S.TimeSum = 0;
+    S.EnergyUnits = 0;
+    S.TimeUnits = 0;
     if (S.Capacity <= 0) {
       S.Capacity = 0;
       return;
@@ -455,8 +500,8 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
   }
   const auto drop = [&S] {
     const TLeqSlice& old = S.Buffer[static_cast<std::size_t>(S.Tail)];
-    S.EnergySum -= old.Energy;
-    S.TimeSum -= old.Duration;
+    S.EnergyUnits -= EnergyUnits(old.Energy);
+    S.TimeUnits -= TimeUnits(old.Duration);
     S.Tail = (S.Tail + 1) % S.Capacity;
     S.Count -= 1;
   };
@@ -464,19 +509,10 @@ void TRTAEngineIEC1::SlidingLeq_PushLeqSlice(TLeqState& State, float Energy, flo
   S.Buffer[static_cast<std::size_t>(S.Head)] = TLeqSlice{Energy, Duration};
   S.Head = (S.Head + 1) % S.Capacity;
   S.Count += 1;
-  S.EnergySum += Energy;
-  S.TimeSum += Duration;
-  while (S.TimeSum > iLEQ_WINDOW_SEC && S.Count > 0) drop();
-  if (S.Count == 0 || S.Head == 0) {
-    // Once per pass round the ring: the sums afresh from the slices, so that rounding cannot build up.
-    double e = 0, t = 0;
-    for (int k = 0, i = S.Tail; k < S.Count; ++k, i = (i + 1) % S.Capacity) {
-      e += S.Buffer[static_cast<std::size_t>(i)].Energy;
-      t += S.Buffer[static_cast<std::size_t>(i)].Duration;
-    }
-    S.EnergySum = e;
-    S.TimeSum = t;
-  }
+  S.EnergyUnits += EnergyUnits(Energy);
+  S.TimeUnits += TimeUnits(Duration);
+  const std::int64_t window = WindowTimeUnits(iLEQ_WINDOW_SEC);
+  while (S.TimeUnits > window && S.Count > 0) drop();
   PublishSlidingSums();
 }
 
@@ -491,14 +527,22 @@ float TRTAEngineIEC1::SlidingLeq_GetLeq_dB(float SPLOffset) {
 // --- readouts -------------------------------------------------------------------------------------
 
 float TRTAEngineIEC1::GetRMSdBFS() {
+  // The peak word first: if it already shows a reset, the interval taken next began with that reset.
+  std::uint64_t peak = FPeakdBFS.load(std::memory_order_acquire);
   const std::uint64_t v = FRMSInterval.exchange(0, std::memory_order_acq_rel);
   const std::uint64_t count = v >> 32;
   if (count == 0) return -600.0f;
   const float r = static_cast<float>(std::sqrt(static_cast<double>(LowFloat(v)) / static_cast<double>(count)));
   const float L = static_cast<float>(20.0 * std::log10(std::max(static_cast<double>(r), 1e-30)));
-  if (L > FPeakdBFS.load(std::memory_order_relaxed)) FPeakdBFS.store(L, std::memory_order_relaxed);
+  AfterRMSIntervalTaken();
+  // Fails only when a reset came in between: then the interval may hold samples from before it.
+  if (L > LowFloat(peak))
+    FPeakdBFS.compare_exchange_strong(peak, (peak & ~0xFFFFFFFFull) | PackFloats(L, 0.0f), std::memory_order_acq_rel,
+                                      std::memory_order_relaxed);
   return L;
 }
+
+float TRTAEngineIEC1::GetPeakdBFS() const { return LowFloat(FPeakdBFS.load(std::memory_order_acquire)); }
 
 float TRTAEngineIEC1::ReadLeq(float SPLOffset, std::span<const float> CorrDB, bool& ok) {
   // Take the published values first (a short window for a block to overlap), then work on the copy.
@@ -550,18 +594,23 @@ bool TRTAEngineIEC1::GetWeightingValue(TRTAExport ExRTAData, float SPLOffset, fl
 
 void TRTAEngineIEC1::Reset() {
   FTotalTime = 0;
+  FUnusableSamples.store(0, std::memory_order_relaxed);
   FBank->ClearStates();
-  FPeakdBFS.store(-9999.0f, std::memory_order_relaxed);
-  FRMSInterval.store(0, std::memory_order_relaxed);
+  ResetRMSAndPeak();
   EmptyLeqRing();
   FFreqWeighting.store(fwZ, std::memory_order_relaxed);
   AC_Filter = TAFilter(FSampleRate, Filter_Z);
   PublishLeq();
 }
 
+void TRTAEngineIEC1::ResetRMSAndPeak() {
+  FRMSInterval.store(0, std::memory_order_release);
+  const std::uint64_t resets = (FPeakdBFS.load(std::memory_order_relaxed) >> 32) + 1;
+  FPeakdBFS.store((resets << 32) | PackFloats(-9999.0f, 0.0f), std::memory_order_release);
+}
+
 void TRTAEngineIEC1::ApplyResetLeqRMSPeak() {
-  FPeakdBFS.store(-9999.0f, std::memory_order_relaxed);
-  FRMSInterval.store(0, std::memory_order_relaxed);
+  ResetRMSAndPeak();
   EmptyLeqRing();
 }
 

@@ -36,13 +36,22 @@ struct TLeqSlice {
   float Duration = 0;  // s
 };
 
+// Fixed-point energy of the sliding ring: units of 2^-90 full scale^2 * s.
+__extension__ typedef __int128 TLeqEnergyUnits;
+
 // Ring of the sliding Leq. The storage is allocated on the user-interface thread (see
 // TRTAEngineIEC1::SetLeqWindowSec); Capacity is the part of it in use since the ring was last emptied.
+// The sums of the slices in the ring are kept in fixed point (energy in units of 2^-90 full scale^2 * s,
+// time in units of 2^-32 s), so that a slice added and later taken away again leaves exactly nothing
+// behind: the sums never drift and never need to be counted up afresh.
 struct TLeqState {
   std::vector<TLeqSlice> Buffer;
   int Head = 0, Tail = 0, Count = 0;
   int Capacity = 0;     // 0: empty, fixed at the next push
-  double EnergySum = 0, TimeSum = 0;
+  TLeqEnergyUnits EnergyUnits = 0;
+  std::int64_t TimeUnits = 0;
+  double EnergySum() const;  // full scale^2 * s
+  double TimeSum() const;    // s
 };
 
 // Level engine of the real-time analyzer for one channel: a bank of fractional-octave band filters
@@ -56,6 +65,10 @@ struct TLeqState {
 //  - the RMS interval (sum of squares and sample count) is one 64-bit atomic: the block adds to it
 //    with compare-and-swap and the readout takes it with an exchange, so no sample is lost or
 //    counted twice between two readouts;
+//  - the peak shares one 64-bit atomic with a count of its resets. A reset (applied by the audio
+//    thread) empties the RMS interval first and then sets the peak and counts; the readout notes the
+//    word before it takes the interval and raises the peak only with a compare-and-swap against that
+//    word, so an RMS level taken from before a reset can never become the peak after it;
 //  - the band energies and the total time for exLeq are published in atomics at the end of each
 //    block; the sliding ring's two sums after each push, together in one atomic word, so that a
 //    sliding-Leq read never sees half a push (no separate slice-push flag is needed).
@@ -78,7 +91,13 @@ public:
   // --- audio thread ---------------------------------------------------------------------------
   // Weights and filters one block. While iIgnore > 0 the band levels follow the squared output of
   // the block's last sample instead of being averaged; iIgnore is then decreased by one.
+  // An input sample that is not a finite number, or whose magnitude exceeds LargestUsableSample, is
+  // taken as 0 and counted (UnusableSamples): one bad sample from the interface costs that sample,
+  // not every level until the next reset.
   void ProcessBlock(std::span<const float> InSamples, int& iIgnore);
+  // 120 dB above full scale: no interface delivers it, and the squares of larger values overflow the
+  // single-precision band states.
+  static constexpr float LargestUsableSample = 1e6f;
   // Writes min(band count, sizes) elements: rounded centres and 10*log10(max(StateRMS, 1e-20)) dB.
   // Returns the number written.
   int GetBandData(std::span<float> CenterFreqs, std::span<float> RMSdB) const;
@@ -92,8 +111,10 @@ public:
   // RMS in dBFS of the samples since the previous call (which it starts anew); raises the peak.
   float GetRMSdBFS();
   // The highest RMS level returned since the last reset; -9999 after a reset.
-  float GetPeakdBFS() const { return FPeakdBFS.load(std::memory_order_relaxed); }
+  float GetPeakdBFS() const;
   float SlidingLeq_GetLeq_dB(float SPLOffset);
+  // Input samples taken as 0 since the last Reset because they were unusable (see ProcessBlock).
+  std::uint64_t UnusableSamples() const { return FUnusableSamples.load(std::memory_order_relaxed); }
 
   // --- settings -----------------------------------------------------------------------------
   void SetTimeWeight(TRTATimeWeight W) { FTimeWeight.store(W, std::memory_order_relaxed); }
@@ -155,6 +176,8 @@ protected:
   // Called by the exLeq readout between reading the published values and checking the sequence
   // counter again; does nothing here.
   virtual void AfterLeqSnapshotRead() {}
+  // Called by the RMS readout between taking the RMS interval and raising the peak; does nothing here.
+  virtual void AfterRMSIntervalTaken() {}
 
 private:
   using TBandKernel = void (*)(TBankArrays&, const float*, int, float, bool);
@@ -168,6 +191,7 @@ private:
   void AddToRMSInterval(double SumSquares, std::uint32_t Samples);
   void ApplyWeigthing(TFreqWeighting weighting, int iASIOBlockSize);
   void ApplyResetLeqRMSPeak();
+  void ResetRMSAndPeak();
   float ReadLeq(float SPLOffset, std::span<const float> CorrDB, bool& ok);
 
   const float FSampleRate;
@@ -179,10 +203,12 @@ private:
 
   std::atomic<TFreqWeighting> FFreqWeighting{fwZ};
   std::atomic<TRTATimeWeight> FTimeWeight{twImpulse};
-  std::atomic<float> FPeakdBFS{-9999.0f};
+  // The peak (low 32 bits, a float) and the number of its resets (high 32 bits).
+  std::atomic<std::uint64_t> FPeakdBFS{0};
   // RMS interval: low 32 bits the float sum of squares, high 32 bits the sample count.
   std::atomic<std::uint64_t> FRMSInterval{0};
   std::atomic<int> FASIOInSamples{0};
+  std::atomic<std::uint64_t> FUnusableSamples{0};
   TAFilter AC_Filter;
   std::unique_ptr<TBankArrays> FBank;
   TBandKernel FFastBands = nullptr;

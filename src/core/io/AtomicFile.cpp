@@ -39,7 +39,44 @@ bool WriteAll(int Fd, std::string_view Content) {
   return true;
 }
 
+// The file that is replaced: through a symbolic link, the file it names, not the link.
+std::filesystem::path Target(const std::filesystem::path& FileName) {
+  std::error_code ec;
+  if (std::filesystem::is_symlink(FileName, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(FileName, ec);
+    if (!ec) return resolved;
+  }
+  return FileName;
+}
+
+// Whether the target exists (its mode in Old); fails for anything but a regular file.
+bool ExistingRegularFile(const std::filesystem::path& FileName, const std::filesystem::path& Target, struct stat& Old) {
+  const bool existed = ::stat(Target.c_str(), &Old) == 0;
+  // Renaming over a device, pipe or socket would replace it by a plain file (as root even /dev/null).
+  if (existed && S_ISDIR(Old.st_mode)) Fail(FileName, "it is a folder");
+  if (existed && !S_ISREG(Old.st_mode)) Fail(FileName, "it is not a regular file (a device, pipe or socket)");
+  return existed;
+}
+
 }  // namespace
+
+void TAtomicFile::CheckWritable(const std::filesystem::path& FileName) {
+  namespace fs = std::filesystem;
+  const fs::path target = Target(FileName);
+  struct stat old {};
+  ExistingRegularFile(FileName, target, old);
+  // Write creates the folders that are missing: the first one that is there must be a folder.
+  fs::path folder = target.parent_path();
+  std::error_code ec;
+  while (!folder.empty() && !fs::exists(folder, ec)) folder = folder.parent_path();
+  if (folder.empty()) folder = ".";
+  if (!fs::is_directory(folder, ec)) Fail(FileName, "\"" + folder.string() + "\" is not a folder");
+  std::string probe = (folder / ".vemra-write-check.XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) Fail(FileName, std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
+}
 
 void TAtomicFile::Write(const std::filesystem::path& FileName, std::string_view Content) {
   WriteWith(FileName, [Content](int Descriptor) {
@@ -50,22 +87,14 @@ void TAtomicFile::Write(const std::filesystem::path& FileName, std::string_view 
 void TAtomicFile::WriteWith(const std::filesystem::path& FileName, const std::function<std::string(int)>& Fill) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  // Through a symbolic link, the file it names is replaced, not the link.
-  fs::path target = FileName;
-  if (fs::is_symlink(FileName, ec)) {
-    const fs::path resolved = fs::weakly_canonical(FileName, ec);
-    if (!ec) target = resolved;
-  }
+  const fs::path target = Target(FileName);
   fs::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   fs::create_directories(folder, ec);
   if (ec) Fail(FileName, ec.message());
 
   struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  // Renaming over a device, pipe or socket would replace it by a plain file (as root even /dev/null).
-  if (existed && S_ISDIR(old.st_mode)) Fail(FileName, "it is a folder");
-  if (existed && !S_ISREG(old.st_mode)) Fail(FileName, "it is not a regular file (a device, pipe or socket)");
+  const bool existed = ExistingRegularFile(FileName, target, old);
 
   std::string temp = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());

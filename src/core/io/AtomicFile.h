@@ -24,4 +24,9 @@ public:
   // (a library that writes a file format through a descriptor). Fill returns an empty text when all is
   // written, otherwise the reason, which fails the write like an error of the disk would.
   static void WriteWith(const std::filesystem::path& FileName, const std::function<std::string(int Descriptor)>& Fill);
+  // Throws what Write would throw for a reason that is known before there is content: the target is a
+  // folder or a device, a folder on its way is a file, or the folder cannot take a new file (tried with
+  // a temporary file, removed at once). Creates nothing, changes nothing; for work that takes long
+  // before its result is written.
+  static void CheckWritable(const std::filesystem::path& FileName);
 };

@@ -2,10 +2,10 @@
 
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "io/AtomicFile.h"
+#include "io/BoundedFileRead.h"
 #include "io/TextDecoding.h"
 
 static_assert(std::endian::native == std::endian::little, "the project file is written in the machine's byte order");
@@ -141,12 +141,23 @@ void WriteRoomProject(const std::filesystem::path& FileName, const tReportData& 
   }
 }
 
+namespace {
+
+std::string Why(int Error) { return std::strerror(Error); }
+
+}  // namespace
+
 void ReadRoomProject(const std::filesystem::path& FileName, tReportData& Data) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(FileName, ec)) throw TRoomProjectError(FileName.string() + " is a folder");
-  std::ifstream in(FileName, std::ios::binary);
-  if (!in) throw TRoomProjectError("cannot open " + FileName.string());
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw TRoomProjectError("cannot read " + FileName.string());
-  Data = DecodeRoomProject(bytes);
+  const TBoundedRead read = ReadBoundedFile(FileName, MaxRoomProjectBytes);
+  const std::string name = FileName.string();
+  switch (read.Status) {
+    case TBoundedReadStatus::Ok: Data = DecodeRoomProject(read.Bytes); return;
+    case TBoundedReadStatus::NotFound: throw TRoomProjectError(name + " not found");
+    case TBoundedReadStatus::Folder: throw TRoomProjectError(name + " is a folder");
+    case TBoundedReadStatus::NotRegular: throw TRoomProjectError(name + " is not a regular file");
+    case TBoundedReadStatus::TooLarge: throw TRoomProjectError(name + " is too large for a room project");
+    case TBoundedReadStatus::CannotOpen: throw TRoomProjectError("cannot open " + name + ": " + Why(read.Error));
+    case TBoundedReadStatus::ReadError: break;
+  }
+  throw TRoomProjectError("cannot read " + name + ": " + Why(read.Error));
 }

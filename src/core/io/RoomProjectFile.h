@@ -48,5 +48,9 @@ tReportData DecodeRoomProject(std::string_view Bytes);
 
 // Writes the file as a whole (created or replaced; a failure leaves an existing file as it was).
 void WriteRoomProject(const std::filesystem::path& FileName, const tReportData& Data);
-// Reads the file into Data. On any failure Data is left as it was and TRoomProjectError is thrown.
+// The largest project file read: a hundred positions of thirty-second responses fit several times over.
+inline constexpr std::uintmax_t MaxRoomProjectBytes = std::uintmax_t{1} << 30;
+// Reads the file into Data. On any failure Data is left as it was and TRoomProjectError is thrown; only a
+// regular file is read (a pipe or a device is refused before it is opened), and at most
+// MaxRoomProjectBytes of it.
 void ReadRoomProject(const std::filesystem::path& FileName, tReportData& Data);

@@ -1,14 +1,17 @@
 #include "room/TRT60Measurement.h"
 
 #include <algorithm>
+#include <cmath>
+#include <stdexcept>
 
-#include "audio/TASIOHost.h"
-#include "audio/TAudioDispatcher.h"
-#include "dsp/LevelFactor.h"
+#include "audio/TMeasurementSession.h"
 #include "room/TSweepRecorder.h"
 
-TRT60Measurement::TRT60Measurement(TASIOHost& Host, TAudioDispatcher& Dispatcher, TRT60Model& Model)
-    : FHost(Host), FD(Dispatcher), FModel(Model) {}
+TRT60Measurement::TRT60Measurement(TMeasurementSession& Session, TRT60Model& Model)
+    : FSession(Session), FModel(Model) {
+  if (Session.SweepSource() != &Model.Pipeline())
+    throw std::invalid_argument("the room measurement needs the session to play through the model's pipeline");
+}
 
 void TRT60Measurement::Start(int SweepLevelDb) {
   // The recorder and the sweep are replaced only while the stream is stopped.
@@ -18,42 +21,29 @@ void TRT60Measurement::Start(int SweepLevelDb) {
   FResult = {};
   FImpulseResponse.clear();
 
-  // Sweep of the room type's duration over the measuring range's frequencies.
+  // Sweep of the room type's duration over the measuring range's frequencies, recorded into twice its
+  // length.
   FSweepSec = FModel.SweepDauerSec();
   TRT60Model::SetSweepFrequenzStartStop(FModel.Range(), FStartHz, FStopHz);
-  FSweep = FD.RT->GenerateLogSweep_RTA(FStartHz, FStopHz, static_cast<float>(FSweepSec));
-  FD.RT->LoadSweep(FSweep);
-  FD.RT->StartSweep();
-
+  const double sweepSamples = std::nearbyint(static_cast<double>(FSweepSec) * FModel.Pipeline().SampleRate());
+  FRecorder = std::make_shared<TSweepRecorder>(static_cast<std::int32_t>(2.0 * sweepSamples));
   FModel.RT60LevelReset();
-  FD.dbAmpPink.store(LevelToFactor(SweepLevelDb), std::memory_order_relaxed);
-
-  // The measured input goes to the first analyzer channel, which is measured (Z weighting).
   FInput = std::clamp(FModel.Messkanal, 0, TAudioDispatcher::MaxInputs - 1);
-  FD.ChannelInputMap[0].store(static_cast<std::uint8_t>(FInput), std::memory_order_relaxed);
-  FD.RequestMeasuredChannel(0);
-  FD.RequestWeighting(fwZ);
 
-  FD.SweepRecorder = std::make_unique<TSweepRecorder>(static_cast<std::int32_t>(2 * FSweep->size()));
-  FD.TailBlocks.store(-1, std::memory_order_relaxed);
-  FD.SkipBlocks.store(0, std::memory_order_relaxed);
-  FD.BandDataRequested.store(true, std::memory_order_release);
-  FD.Messages.Clear();
-  FD.Pnoise_Testsignal.store(4, std::memory_order_release);
-  try {
-    FHost.SetActive(true);
-  } catch (...) {
-    FD.Pnoise_Testsignal.store(0, std::memory_order_release);
-    FD.RT->StopSweep();
-    throw;
-  }
+  TMeasurementRequest r;
+  r.Kind = TMeasurementKind::RoomSweep;
+  r.SampleRate = FModel.Pipeline().SampleRate();
+  r.Sweep = {static_cast<float>(FStartHz), static_cast<float>(FStopHz), static_cast<float>(FSweepSec)};
+  r.LevelDb = SweepLevelDb;
+  r.Input = FInput;
+  r.Recorder = FRecorder;
+  FSession.Prepare(r);
+  FSession.Start();
   FRunning = true;
 }
 
 void TRT60Measurement::Stop() {
-  FD.Pnoise_Testsignal.store(0, std::memory_order_release);
-  FHost.SetActive(false);
-  FD.RT->StopSweep();
+  FSession.Stop();
   FRunning = false;
 }
 
@@ -68,7 +58,12 @@ void TRT60Measurement::HandleMessage(const TAudioMessage& Message) {
 }
 
 int TRT60Measurement::HandleLevelMeter() {
-  FLastLevel = FModel.RT60LevelMeter(FD.InputPeaks[static_cast<std::size_t>(FInput)].load(std::memory_order_relaxed));
+  // Every block recorded since the last message counts, also those whose messages were coalesced.
+  float lowest = 0.0f, highest = 0.0f;
+  if (FSession.Dispatcher().TakeRoomLevelPeaks(lowest, highest)) {
+    FModel.RT60LevelMeter(lowest);
+    FLastLevel = FModel.RT60LevelMeter(highest);
+  }
   return FLastLevel;
 }
 
@@ -82,14 +77,18 @@ TRT60MeasurementResult TRT60Measurement::HandleRecordingDone() {
     r.Message = *warning;
     return r;
   }
-  FImpulseResponse = FD.RT->ImpulseResponseFromRecording(FD.SweepRecorder->GetBuffer(), *FSweep,
-                                                         static_cast<float>(FSweepSec));
+  const TSweepBuffer& sweep = FSession.Sweep();
+  TRTPipeline& rt = FModel.Pipeline();
+  if (sweep) {
+    FImpulseResponse =
+        rt.ImpulseResponseFromRecording(FRecorder->GetBuffer(), *sweep, static_cast<float>(FSweepSec));
+  }
   if (FImpulseResponse.empty()) {
     r.Kind = TRT60MeasurementResult::Unusable;
     r.Message = "The recording gave no usable impulse response.";
     return r;
   }
-  const TRT60MessenResult added = FModel.RT60Messen(FImpulseResponse, FD.RT->SampleRate());
+  const TRT60MessenResult added = FModel.RT60Messen(FImpulseResponse, rt.SampleRate());
   if (!added.Added) {
     r.Kind = TRT60MeasurementResult::Unusable;
     r.Message = added.Message;
@@ -100,11 +99,9 @@ TRT60MeasurementResult TRT60Measurement::HandleRecordingDone() {
   return r;
 }
 
-std::int64_t TRT60Measurement::RecordedSamples() const {
-  return FD.SweepRecorder ? FD.SweepRecorder->WriteIndex() : 0;
-}
+std::int64_t TRT60Measurement::RecordedSamples() const { return FRecorder ? FRecorder->WriteIndex() : 0; }
 
 std::int64_t TRT60Measurement::ExpectedSamples() const {
   // The recording goes on until the recorder is full.
-  return FD.SweepRecorder ? FD.SweepRecorder->Length() : 0;
+  return FRecorder ? FRecorder->Length() : 0;
 }

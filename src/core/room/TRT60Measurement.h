@@ -1,14 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "room/TRT60Model.h"
 #include "room/uRT60Complete.h"
 
-class TASIOHost;
-class TAudioDispatcher;
+class TMeasurementSession;
+class TSweepRecorder;
 struct TAudioMessage;
 
 // What became of one sweep measurement.
@@ -26,20 +27,22 @@ struct TRT60MeasurementResult {
 
 // One room measurement through the audio interface as the room window runs it: the sweep for the room
 // type's duration and the measuring range's frequencies, one block of pre-roll, the sweep, a tail until
-// the recorder of twice the sweep is full, the level meter on every block (message 0x467), and on message 0x465 the level-range
-// check, the impulse-response chain and the analysis into the model.
+// the recorder of twice the sweep is full, the level meter on every block (message 0x467), and on message
+// 0x465 the level-range check, the impulse-response chain and the analysis into the model.
 //
-// Everything runs on the thread that owns the model (the user-interface thread); the audio callback only
-// posts messages. The dispatcher's pipeline must be the one the model analyses with.
+// The measurement session plays and records (its room-sweep procedure); the model's pipeline must be the
+// session's sweep source, so that the inverse filter belongs to the sweep that was played. Everything runs
+// on the thread that owns the model (the user-interface thread); the audio callback only posts messages.
 class TRT60Measurement {
 public:
-  TRT60Measurement(TASIOHost& Host, TAudioDispatcher& Dispatcher, TRT60Model& Model);
+  // Throws std::invalid_argument when the session does not play its sweeps through the model's pipeline.
+  TRT60Measurement(TMeasurementSession& Session, TRT60Model& Model);
 
-  // Arms and starts a measurement of the model's input (Messkanal) at a sweep level in dB: generates and
-  // loads the sweep, resets the level extremes, sets the output gain, routes the input to the first
-  // analyzer channel and measures that channel with Z weighting, creates a recorder of twice the sweep
-  // length, puts the dispatcher into its pre-roll state and starts the stream. Marks the model's
-  // measurements unsaved. Throws what the host throws when the stream cannot start (then nothing runs).
+  // Arms and starts a measurement of the model's input (Messkanal) at a sweep level in dB: resets the
+  // level extremes, asks the session for a room sweep (routing the input to the first analyzer channel,
+  // measured with Z weighting) into a recorder of twice the sweep's length, and starts the stream. Marks
+  // the model's measurements unsaved. Throws what the session throws when the stream cannot start (then
+  // nothing runs).
   void Start(int SweepLevelDb);
   // Signal state off, stream stopped, sweep stopped (also when the user cancels).
   void Stop();
@@ -48,7 +51,8 @@ public:
   // finishes the measurement (Finished() then holds the result). Other messages are ignored.
   void HandleMessage(const TAudioMessage& Message);
 
-  // 0x467: the peak of the measured input in the last block enters the level extremes; returns the level.
+  // 0x467: the lowest and highest block peak of the measured input since the previous 0x467 enter the
+  // level extremes; returns the level of the highest.
   int HandleLevelMeter();
   // 0x465: stops the stream, checks the level range, runs the chain and adds the measurement.
   TRT60MeasurementResult HandleRecordingDone();
@@ -68,10 +72,9 @@ public:
   const std::vector<float>& ImpulseResponse() const { return FImpulseResponse; }
 
 private:
-  TASIOHost& FHost;
-  TAudioDispatcher& FD;
+  TMeasurementSession& FSession;
   TRT60Model& FModel;
-  TSweepBuffer FSweep;
+  std::shared_ptr<TSweepRecorder> FRecorder;
   int FSweepSec = 7;
   std::uint16_t FStartHz = 18, FStopHz = 21000;
   int FInput = 0;

@@ -72,6 +72,8 @@ struct TRoomReportFields {
 class TRT60Model {
 public:
   explicit TRT60Model(TRTPipeline& RT);
+  // The pipeline the model analyses with.
+  TRTPipeline& Pipeline() const { return FRT; }
 
   // --- Parameters -------------------------------------------------------------------------------------
 

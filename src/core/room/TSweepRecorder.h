@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/TBlockRecorder.h"
+
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -12,7 +14,7 @@
 // Threads: ProcessASIOBlock runs on the audio thread only. The user-interface thread creates, resets and
 // replaces the recorder only while the stream is stopped, and reads the buffer after the callback has
 // reported the recording complete. WriteIndex() may be polled at any time (for example for progress).
-class TSweepRecorder {
+class TSweepRecorder : public TBlockRecorder {
 public:
   // Capacity in samples; a negative length counts as 0. The buffer starts zeroed.
   explicit TSweepRecorder(std::int32_t SweepLength);
@@ -24,14 +26,14 @@ public:
   void Reset();
 
   // Appends the samples of Block in order; what does not fit any more is dropped silently.
-  void ProcessASIOBlock(std::span<const float> Block);
+  void ProcessASIOBlock(std::span<const float> Block) override;
 
   // All FLength samples, including the never-written zeros after FWriteIndex.
   const std::vector<float>& GetBuffer() const { return FBuffer; }
 
   // Number of samples written so far (at most Length()).
-  std::int32_t WriteIndex() const { return FWriteIndex.load(std::memory_order_acquire); }
-  std::int32_t Length() const { return FLength; }
+  std::int32_t WriteIndex() const override { return FWriteIndex.load(std::memory_order_acquire); }
+  std::int32_t Length() const override { return FLength; }
 
 private:
   std::vector<float> FBuffer;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/TSweepSource.h"
 #include "room/TClarityResult.h"
 #include "room/TRTResult.h"
 #include "room/TRoomAnalysis.h"
@@ -10,10 +11,6 @@
 #include <memory>
 #include <span>
 #include <vector>
-
-// A sweep loaded for playback. It is shared, never copied: the caller keeps its own reference (the
-// measurement needs the same samples again for the inverse filter) and the pipeline plays from it.
-using TSweepBuffer = std::shared_ptr<const std::vector<float>>;
 
 // The room-acoustics signal object: the exponential sweep and its playback, the impulse response from a
 // recording of it, and the band-wise decay and clarity analysis of that response.
@@ -29,7 +26,7 @@ using TSweepBuffer = std::shared_ptr<const std::vector<float>>;
 // should a playing callback still be inside ProcessSweepBlock, LoadSweep stops the playback and waits for
 // that one block to end before it replaces the buffer, so the callback never sees a freed sweep. The
 // callback itself never waits, locks or allocates.
-class TRTPipeline {
+class TRTPipeline : public TSweepSource {
 public:
   // Sample rate in Hz, fixed for the pipeline's life; the band set starts as range 0 (octaves
   // 125 Hz ... 4 kHz).
@@ -46,13 +43,13 @@ public:
   // samples whose phase accumulates the instantaneous frequency F1 * exp(ln(F2/F1) * t / Dur), advanced
   // before each sample is taken (sample 0 is sin(2 pi F1 / Fs)). Records F1, F2 and Dur in fsweep_*.
   // Frequencies that are not positive, or more than 2^31 samples, give an empty sweep.
-  TSweepBuffer GenerateLogSweep_RTA(float F1, float F2, float Dur);
+  TSweepBuffer GenerateLogSweep_RTA(float F1, float F2, float Dur) override;
 
   // Keeps Sweep for playback at position 0, not playing.
-  void LoadSweep(TSweepBuffer Sweep);
+  void LoadSweep(TSweepBuffer Sweep) override;
   // Playback from position 0 / playback off.
-  void StartSweep();
-  void StopSweep();
+  void StartSweep() override;
+  void StopSweep() override;
   bool SweepActive() const { return FSweepActive.load(std::memory_order_acquire); }
 
   // Audio thread. Writes the next ASIOBufferSize samples of the loaded sweep (zeros after its end, zeros
@@ -60,7 +57,7 @@ public:
   // first block that is entirely silent ends the playback and returns false. ASIOBufferSize is clamped to
   // the channel's length.
   bool ProcessSweepBlock(std::vector<std::vector<float>>& Output, int ASIOBufferSize);
-  bool ProcessSweepBlock(std::span<float> Channel0, int ASIOBufferSize);
+  bool ProcessSweepBlock(std::span<float> Channel0, int ASIOBufferSize) override;
 
   // Parameters of the most recently generated sweep; the inverse filter takes its envelope from them.
   float fsweep_f1 = 0;

@@ -177,6 +177,7 @@ TChartView::TChartView(QWidget* parent) : QWidget(parent)
     t->setText(QString());
     t->setVisible(false);
     FAnnotations[i] = t;
+    FAnnotationFonts[i] = t->font();
   }
 
   connect(FPlot, &QCustomPlot::mouseMove, this, &TChartView::OnMouseMove);
@@ -765,12 +766,49 @@ void TChartView::PlaceCursor(double x)
 
 void TChartView::SetAnnotation(TCorner corner, const QString& text, const QColor& color)
 {
-  QCPItemText* t = FAnnotations[static_cast<int>(corner)];
+  const int i = static_cast<int>(corner);
+  QCPItemText* t = FAnnotations[i];
+  FAnnotationTexts[i] = text;
   t->setText(text);
   t->setVisible(!text.isEmpty());
   if (color.isValid())
     t->setColor(color);
   ArrangeAnnotations();
+}
+
+void TChartView::FitAnnotation(int Index, int Width)
+{
+  QCPItemText* t = FAnnotations[Index];
+  const QString& text = FAnnotationTexts[Index];
+  const QFont& preferred = FAnnotationFonts[Index];
+  // The plot area less the text's box and the corner margins (1 % either side).
+  const int room = static_cast<int>(0.98 * Width) - t->padding().left() - t->padding().right() - 2;
+  auto widthIn = [&](const QFont& f, const QString& s) { return QFontMetrics(f).horizontalAdvance(s); };
+  QFont font = preferred;
+  const double size = preferred.pointSizeF();
+  if (text.isEmpty() || room <= 0 || size <= 0 || widthIn(font, text) <= room) {
+    t->setFont(font);
+    t->setText(text);
+    return;
+  }
+  // Smaller in steps of a twentieth, then over as many lines as it takes at the smallest size.
+  for (double scale = 0.95; scale >= MinAnnotationScale - 1e-9; scale -= 0.05) {
+    font.setPointSizeF(size * scale);
+    if (widthIn(font, text) <= room) {
+      t->setFont(font);
+      t->setText(text);
+      return;
+    }
+  }
+  QStringList lines;
+  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+    if (!lines.isEmpty() && widthIn(font, lines.back() + ' ' + word) <= room)
+      lines.back() += ' ' + word;
+    else
+      lines.push_back(word);
+  }
+  t->setFont(font);
+  t->setText(lines.join('\n'));
 }
 
 bool TChartView::AnnotationsStacked() const
@@ -785,6 +823,9 @@ void TChartView::ArrangeAnnotations()
   QCPItemText* left = FAnnotations[static_cast<int>(TCorner::BottomLeft)];
   QCPItemText* right = FAnnotations[static_cast<int>(TCorner::BottomRight)];
   const QRect area = FPlot->axisRect()->rect();
+  for (int i = 0; i < 4; ++i)
+    if (FAnnotations[i]->visible())
+      FitAnnotation(i, area.width());
   auto size = [](const QCPItemText* t) {
     const QRect r = QFontMetrics(t->font()).boundingRect(QRect(), Qt::TextDontClip | t->textAlignment(), t->text());
     return QSize(r.width() + t->padding().left() + t->padding().right(),
@@ -807,6 +848,7 @@ void TChartView::ArrangeAnnotations()
 void TChartView::SetAnnotationStyle(TCorner corner, const QFont& font, const QColor& box)
 {
   QCPItemText* t = FAnnotations[static_cast<int>(corner)];
+  FAnnotationFonts[static_cast<int>(corner)] = font;
   t->setFont(font);
   if (box.isValid()) {
     t->setBrush(box);
@@ -819,7 +861,7 @@ void TChartView::SetAnnotationStyle(TCorner corner, const QFont& font, const QCo
   }
 }
 
-QString TChartView::Annotation(TCorner corner) const { return FAnnotations[static_cast<int>(corner)]->text(); }
+QString TChartView::Annotation(TCorner corner) const { return FAnnotationTexts[static_cast<int>(corner)]; }
 
 int TChartView::AddColorBand(TBandAxis axis, double from, double to, const QColor& color)
 {

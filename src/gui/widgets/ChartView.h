@@ -124,8 +124,12 @@ public:
   // Moves the cursor as if the mouse were at frequency x (used by keyboard control and tests).
   void MoveCursorTo(double x);
 
+  // A text in a corner of the plot area. A text wider than the plot area is drawn smaller (down to
+  // MinAnnotationScale of its font) and, when that is not enough either, over several lines: it is
+  // always shown whole. Annotation returns the text as it was set.
   void SetAnnotation(TCorner corner, const QString& text, const QColor& color = QColor());
   QString Annotation(TCorner corner) const;
+  static constexpr double MinAnnotationScale = 0.6;
   // True while the bottom-left text stands above the bottom-right one (the two do not fit side by side).
   bool AnnotationsStacked() const;
   // Font of an annotation and the box behind it (an invalid colour: no box).
@@ -194,6 +198,8 @@ private:
   int LabelAnchor() const;
   int FrequencyLabelStride() const;
   void ArrangeAnnotations();
+  // Font size and line breaks of annotation Index for a plot area Width pixels wide.
+  void FitAnnotation(int Index, int Width);
   void RestoreScreenLayout();
   void PlaceCursor(double x);
   int NearestPoint(int s, double x) const;
@@ -207,6 +213,8 @@ private:
   QCPItemStraightLine* FCursorV = nullptr;
   QCPItemStraightLine* FCursorH = nullptr;
   QCPItemText* FAnnotations[4] = {nullptr, nullptr, nullptr, nullptr};
+  QString FAnnotationTexts[4];
+  QFont FAnnotationFonts[4];
   bool FCursorOn = false;
   int FCursorSeries = 0;
   bool F3D = false;

@@ -110,3 +110,36 @@ TEST(ASIOHost, RealTimeThreadStopsBeforeSetActiveFalseReturns) {
   host.CloseDriver();
   EXPECT_FALSE(host.DriverOpen());
 }
+
+// fail_after: the stream breaks off after that much audio from every start, with the reason in
+// StreamError, while the host still counts as active until the program stops it.
+TEST(ASIOHost, VirtualStreamBreaksOffAfterFailAfter) {
+  TASIOHost host;
+  host.SetVirtualRoom(Stepped("block=480;fail_after=0.05"));  // 2400 samples: 5 blocks at 48 kHz
+  host.SetDriverIndex(0);
+  host.SetSampleRate(48000);
+  for (int start = 0; start < 2; ++start) {
+    host.SetActive(true);
+    EXPECT_TRUE(host.StreamError().empty());
+    EXPECT_EQ(host.VirtualInterface()->RunBlocks(8), 5);
+    EXPECT_EQ(host.VirtualInterface()->RunBlocks(1), 0);
+    EXPECT_TRUE(host.Active());
+    EXPECT_NE(host.StreamError().find("fail_after"), std::string::npos) << host.StreamError();
+    host.SetActive(false);
+    EXPECT_TRUE(host.StreamError().empty());
+  }
+
+  // The same on the interface's own thread.
+  TVirtualRoomConfig c;
+  c.Apply("block=128;fail_after=0.02;clock=free");
+  host.SetVirtualRoom(c);
+  std::atomic<int> calls{0};
+  host.OnBufferSwitch32 = [&](TASIOHost&, std::span<const float* const>, std::span<float* const>, int) { ++calls; };
+  host.SetActive(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (host.StreamError().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(host.StreamError().empty());
+  EXPECT_EQ(calls.load(), 8);  // ceil(960 / 128)
+  host.SetActive(false);
+}

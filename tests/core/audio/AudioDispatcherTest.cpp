@@ -1,4 +1,6 @@
 #include "audio/TAudioDispatcher.h"
+#include "room/TSweepRecorder.h"
+#include "room/uRT60Complete.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@ class Dispatcher : public ::testing::Test {
 protected:
   void Prepare(int N, int Inputs = 4, int Outputs = 2) {
     Block = N;
+    D.Sweeps = &RT;
     D.CreateEngines(48000.0f, 3, twFast);
     D.PrepareBuffers(N, Inputs, 48000.0f, -120.0f);
     for (auto& e : D.RTAEngineIEC1) e->SetWeigthing(fwZ, N);
@@ -35,6 +38,7 @@ protected:
   }
 
   std::atomic<std::int32_t> Signal{0};
+  TRTPipeline RT{48000.0f};
   TAudioDispatcher D{Signal};
   int Block = 0;
   std::vector<std::vector<float>> In, Out;
@@ -88,11 +92,12 @@ TEST_F(Dispatcher, PinkNoiseIsScaledByTheOutputFactor) {
 
 TEST_F(Dispatcher, RoomMeasurementRecordsPreRollSweepAndTail) {
   Prepare(1024);
-  const TSweepBuffer sweep = D.RT->GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f);  // 24000 samples
+  const TSweepBuffer sweep = RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f);  // 24000 samples
   ASSERT_EQ(sweep->size(), 24000u);
-  D.RT->LoadSweep(sweep);
-  D.RT->StartSweep();
-  D.SweepRecorder = std::make_unique<TSweepRecorder>(static_cast<std::int32_t>(2 * sweep->size()));
+  RT.LoadSweep(sweep);
+  RT.StartSweep();
+  const auto recorder = std::make_shared<TSweepRecorder>(static_cast<std::int32_t>(2 * sweep->size()));
+  D.SweepRecorder = recorder;
   D.ChannelInputMap[0] = 2;  // Ch1 measures input 3
   D.dbAmpPink = 0.5f;
   Signal = 4;
@@ -119,7 +124,7 @@ TEST_F(Dispatcher, RoomMeasurementRecordsPreRollSweepAndTail) {
   EXPECT_EQ(Signal.load(), -1);
   EXPECT_EQ(D.TailBlocks.load(), -1);
   ASSERT_EQ(D.SweepRecorder->WriteIndex(), 48000);
-  const auto& rec = D.SweepRecorder->GetBuffer();
+  const auto& rec = recorder->GetBuffer();
   ASSERT_EQ(rec.size(), 48000u);  // what the inputs delivered beyond the recorder is dropped
   for (std::size_t j = 0; j < rec.size(); ++j) ASSERT_EQ(rec[j], expected[j]) << j;
   // The sweep is played from the second block on, at the output factor.
@@ -131,14 +136,59 @@ TEST_F(Dispatcher, RoomMeasurementRecordsPreRollSweepAndTail) {
   EXPECT_EQ(D.SweepRecorder->WriteIndex(), 48000);
 }
 
+// The pre-roll block before the room sweep is silent, whatever the generator played last (pink noise at
+// the sweep's level here).
+TEST_F(Dispatcher, PreRollBlockBeforeTheRoomSweepIsSilent) {
+  Prepare(1024);
+  D.dbAmpPink = 0.5f;
+  Signal = 1;
+  Run();
+  ASSERT_NE(Out[0][100], 0.0f);
+  RT.LoadSweep(RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f));
+  RT.StartSweep();
+  D.SweepRecorder = std::make_shared<TSweepRecorder>(48000);
+  Signal = 4;
+  Run();
+  EXPECT_EQ(Signal.load(), 3);
+  for (const auto& c : Out) {
+    for (float x : c) ASSERT_EQ(x, 0.0f);
+  }
+}
+
+// A user interface that reads nothing while a whole room sweep records (64-sample blocks: some 1100
+// blocks, more than the message queue holds) still finds "recording complete" when it looks, behind a
+// single level-meter message, and nothing was dropped.
+TEST_F(Dispatcher, RecordingCompleteGetsThroughAUserInterfaceThatStalls) {
+  Prepare(64);
+  RT.LoadSweep(RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.75f));
+  RT.StartSweep();
+  D.SweepRecorder = std::make_shared<TSweepRecorder>(72000);
+  D.BandDataRequested = false;  // the display is stalled as well
+  Signal = 4;
+  std::vector<const float*> in;
+  std::vector<float*> out;
+  for (auto& c : In) in.push_back(c.data());
+  for (auto& c : Out) out.push_back(c.data());
+  int blocks = 0;
+  while (Signal.load() != -1 && blocks < 5000) {
+    D.AsioHostBufferSwitch32(in, out, Block);
+    ++blocks;
+  }
+  ASSERT_GT(blocks, static_cast<int>(TAudioMessageQueue::Capacity));
+  std::vector<std::uint32_t> msgs;
+  while (auto m = D.Messages.Pop()) msgs.push_back(m->Msg);
+  EXPECT_EQ(msgs, (std::vector<std::uint32_t>{WM_ROOM_LEVEL_METER, WM_ROOM_RECORDING_DONE}));
+  EXPECT_EQ(D.Messages.DroppedCount(), 0u);
+}
+
 // A recorder with little room left after the sweep still gets the minimum tail of 8192 samples' worth of
 // blocks before the recording is reported complete.
 TEST_F(Dispatcher, RoomTailLastsAtLeast8192Samples) {
   Prepare(1024);
-  const TSweepBuffer sweep = D.RT->GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f);  // 24000 samples
-  D.RT->LoadSweep(sweep);
-  D.RT->StartSweep();
-  D.SweepRecorder = std::make_unique<TSweepRecorder>(26 * 1024);  // pre-roll and sweep blocks only
+  const TSweepBuffer sweep = RT.GenerateLogSweep_RTA(100.0f, 10000.0f, 0.5f);  // 24000 samples
+  RT.LoadSweep(sweep);
+  RT.StartSweep();
+  D.SweepRecorder = std::make_shared<TSweepRecorder>(26 * 1024);  // pre-roll and sweep blocks only
   Signal = 4;
   int blocks = 0, done = 0;
   while (done == 0 && blocks < 100) {
@@ -150,8 +200,8 @@ TEST_F(Dispatcher, RoomTailLastsAtLeast8192Samples) {
 
 TEST_F(Dispatcher, GeneratorSweepEndsWithIdleAndMessageInTheFirstSilentBlock) {
   Prepare(1000);
-  D.RT->LoadSweep(D.RT->GenerateLogSweep_RTA(200.0f, 2000.0f, 0.05f));  // 2400 samples: 3 blocks
-  D.RT->StartSweep();
+  RT.LoadSweep(RT.GenerateLogSweep_RTA(200.0f, 2000.0f, 0.05f));  // 2400 samples: 3 blocks
+  RT.StartSweep();
   D.dbAmpPink = 1.0f;
   Signal = 5;
   for (int b = 0; b < 3; ++b) {

@@ -62,3 +62,25 @@ TEST(AudioMessageQueue, ProducerThreadAndConsumerLoseNothing) {
   producer.join();
   for (int i = 0; i < count; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
 }
+
+// A level message is not queued behind an unread one of its number: however long the reader stalls,
+// the queue keeps room for the messages that end a piece of work.
+TEST(AudioMessageQueue, CoalescedMessagesNeverCrowdOutTheOthers) {
+  TAudioMessageQueue q;
+  for (std::size_t i = 0; i < 5 * TAudioMessageQueue::Capacity; ++i) ASSERT_TRUE(q.PostCoalesced(WM_ROOM_LEVEL_METER));
+  EXPECT_TRUE(q.PostCoalesced(WM_BANDLEVELS_READY, 2));  // another number is not held back
+  EXPECT_TRUE(q.Post(WM_ROOM_RECORDING_DONE));
+  EXPECT_TRUE(q.PostCoalesced(WM_ROOM_LEVEL_METER));
+  EXPECT_EQ(q.DroppedCount(), 0u);
+  std::vector<std::uint32_t> got;
+  while (auto m = q.Pop()) got.push_back(m->Msg);
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{0x467, 0x464, 0x465}));
+  // Once the waiting one is read, the next is queued again; Clear forgets what waits.
+  EXPECT_TRUE(q.PostCoalesced(WM_ROOM_LEVEL_METER));
+  q.Clear();
+  EXPECT_TRUE(q.PostCoalesced(WM_ROOM_LEVEL_METER));
+  auto m = q.Pop();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->Msg, 0x467u);
+  EXPECT_FALSE(q.Pop().has_value());
+}

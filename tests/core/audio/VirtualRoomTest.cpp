@@ -56,7 +56,7 @@ std::vector<double> OctaveCore(const std::vector<float>& X, double Centre, doubl
 TEST(VirtualRoomConfig, ReadsEveryKey) {
   TVirtualRoomConfig c;
   c.Apply(" rt60=1.5; noise=-70 ;latency=100;gain=-6;tail=-30;inputs=8;outputs=4;block=512;block_min=128;"
-          "block_max=2048;rates=44100, 96000;seed=9;clock=free;rt60_125=2.5;RT60_8000=0.4");
+          "block_max=2048;rates=44100, 96000;seed=9;clock=free;rt60_125=2.5;RT60_8000=0.4;fail_after=2.5");
   EXPECT_DOUBLE_EQ(c.RT60, 1.5);
   EXPECT_DOUBLE_EQ(c.NoisedBFS, -70);
   EXPECT_EQ(c.Latency, 100);
@@ -73,6 +73,7 @@ TEST(VirtualRoomConfig, ReadsEveryKey) {
   EXPECT_DOUBLE_EQ(c.RT60At(125), 2.5);
   EXPECT_DOUBLE_EQ(c.RT60At(8000), 0.4);
   EXPECT_DOUBLE_EQ(c.RT60At(1000), 1.5);
+  EXPECT_DOUBLE_EQ(c.FailAfterSec, 2.5);
   c.Apply("noise=off");
   EXPECT_LE(c.NoisedBFS, -200);
 }
@@ -80,7 +81,8 @@ TEST(VirtualRoomConfig, ReadsEveryKey) {
 TEST(VirtualRoomConfig, RefusesBadInputWithTheKeyInTheMessage) {
   const char* bad[] = {"rt60=abc", "rt60=0", "rt60_100=1", "inputs=0", "inputs=8.5", "block=7", "colour=red",
                        "rates=", "rates=48000,x", "clock=slow", "justakey", "tail=5", "block_min=4096;block_max=512",
-                       "gain=1000", "noise=400", "gain=nan"};
+                       "gain=1000", "noise=400", "gain=nan", "fail_after=0", "fail_after=-1",
+                       "fail_after=soon"};
   for (const char* text : bad) {
     TVirtualRoomConfig c;
     try {

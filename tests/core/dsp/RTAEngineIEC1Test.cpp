@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -132,6 +133,54 @@ TEST(RTAEngine, ReadoutsRightAfterCreation) {
   EXPECT_EQ(e.Weighting(), fwZ);
   EXPECT_EQ(e.TimeWeight(), twImpulse);
   EXPECT_EQ(e.LeqWindowSec(), 600);
+}
+
+// A sample that is not a number (a float from another program on the audio server), an infinity, or a
+// value whose square no level can hold costs that one sample, counted, and not the measurement: the
+// engine reads exactly what an engine given 0 there reads.
+TEST(RTAEngine, UnusableInputSamplesCountAsZero) {
+  TRTAEngineIEC1 e(kFs, 3), twin(kFs, 3);
+  std::vector<float> x(kBlock), zeroed(kBlock);
+  for (int i = 0; i < kBlock; ++i)
+    x[static_cast<std::size_t>(i)] = static_cast<float>(std::sin(2 * kPi * 1000 * i / kFs));
+  for (TRTAEngineIEC1* engine : {&e, &twin}) {
+    engine->SetWeigthing(fwA, kBlock);
+    engine->SetLeqWindowSec(1);
+  }
+  int ignore = 0;
+  for (int k = 0; k < 60; ++k) {
+    zeroed = x;
+    if (k == 10 || k == 40) {
+      for (std::size_t i : {std::size_t{3}, std::size_t{500}, std::size_t{1023}}) zeroed[i] = 0.0f;
+      std::vector<float> bad = x;
+      bad[3] = std::numeric_limits<float>::quiet_NaN();
+      bad[500] = k == 10 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+      bad[1023] = k == 10 ? 1e30f : -3e7f;
+      e.ProcessBlock(bad, ignore);
+    } else {
+      e.ProcessBlock(x, ignore);
+    }
+    twin.ProcessBlock(zeroed, ignore);
+  }
+  EXPECT_EQ(e.UnusableSamples(), 6u);
+  EXPECT_EQ(twin.UnusableSamples(), 0u);
+  EXPECT_EQ(BandLevels(e), BandLevels(twin));
+  for (TRTAExport kind : {exRMS, exPeak, exLeq, exLeqSliding}) {
+    const float v = Readout(e, kind);
+    EXPECT_EQ(v, Readout(twin, kind)) << "kind " << kind;
+    // The broadband levels of the sine (the band sum behind exLeq depends on the band shapes).
+    if (kind != exLeq) {
+      EXPECT_NEAR(v, -3.0, 0.1) << "kind " << kind;
+    }
+  }
+  // Samples just inside the usable range are taken as they are.
+  std::vector<float> loud = x;
+  for (float& v : loud) v *= 9.9e5f;
+  e.ProcessBlock(loud, ignore);
+  EXPECT_EQ(e.UnusableSamples(), 6u);
+  EXPECT_NEAR(Readout(e, exRMS), 20 * std::log10(9.9e5) - 3.0, 0.1);
+  e.Reset();
+  EXPECT_EQ(e.UnusableSamples(), 0u);
 }
 
 // While iIgnore > 0 the band levels follow the last sample's squared output; iIgnore counts down.
@@ -292,8 +341,8 @@ TEST(RTAEngine, SlidingLeqRingAndWindow) {
   // After 12 s of a quieter signal the window holds only that: the 468 blocks that fit in 10 s.
   FeedSine(e, 1000, 0.05, 563 * kBlock / kFs, done);
   const TLeqState& s = e.SlidingLeqState();
-  EXPECT_LE(s.TimeSum, 10.0);
-  EXPECT_GT(s.TimeSum, 10.0 - 2.0 * kBlock / kFs);
+  EXPECT_LE(s.TimeSum(), 10.0);
+  EXPECT_GT(s.TimeSum(), 10.0 - 2.0 * kBlock / kFs);
   EXPECT_EQ(s.Count, 468);
   EXPECT_NEAR(Readout(e, exLeqSliding), 20 * std::log10(0.05) - 3.0103, 0.01);
   // Resetting empties the ring; reading then gives the previous result.
@@ -313,6 +362,20 @@ TEST(RTAEngine, SlidingLeqAfterALoudPassageSeesTheQuietSignal) {
   EXPECT_NEAR(Readout(e, exLeqSliding), -100.0 - 3.0103, 0.05);
 }
 
+// The same at the moment the loud passage has just left a long ring of short slices: the sums are
+// exact at every block, not only after an occasional recount (a quiet level 160 dB below a passage
+// that 7500 slices were added and taken away from).
+TEST(RTAEngine, SlidingLeqIsExactTheMomentALoudPassageHasLeft) {
+  constexpr int block = 64;
+  TRTAEngineIEC1 e(kFs, 1);
+  e.SetLeqWindowSec(10);
+  e.SetWeigthing(fwZ, block);
+  const long loud = FeedSine(e, 1000, 1.0, 7500 * block / kFs, 0, block);
+  FeedSine(e, 1000, 1e-8, 7505 * block / kFs, loud, block);
+  EXPECT_EQ(e.SlidingLeqState().Count, 7500);
+  EXPECT_NEAR(Readout(e, exLeqSliding), -160.0 - 3.0103, 0.01);
+}
+
 // Slices shorter than a block: the ring drops its oldest slice instead of overrunning.
 TEST(RTAEngine, SlidingRingNeverOverruns) {
   TRTAEngineIEC1 e(kFs, 1);
@@ -324,7 +387,7 @@ TEST(RTAEngine, SlidingRingNeverOverruns) {
   const TLeqState& s = e.SlidingLeqState();
   EXPECT_EQ(s.Capacity, 20);
   EXPECT_EQ(s.Count, 20);
-  EXPECT_NEAR(s.TimeSum, 20 * 100 / kFs, 1e-6);
+  EXPECT_NEAR(s.TimeSum(), 20 * 100 / kFs, 1e-6);
   EXPECT_NEAR(Readout(e, exLeqSliding), 20 * std::log10(0.5), 1e-3);
 }
 
@@ -336,8 +399,18 @@ public:
   using TRTAEngineIEC1::BeginBlock;
   using TRTAEngineIEC1::EndBlock;
   int BlocksDuringLeqRead = 0;
+  // Blocks of silence the audio thread runs, after a reset of Leq, RMS and peak was asked for, while an
+  // RMS readout is between taking the RMS interval and raising the peak.
+  int ResetBlocksDuringRMSRead = 0;
 
 protected:
+  void AfterRMSIntervalTaken() override {
+    if (ResetBlocksDuringRMSRead == 0) return;
+    RequestResetLeqRMSPeak();
+    std::vector<float> silence(kBlock, 0.0f);
+    int ignore = 0;
+    for (int k = 0; k < ResetBlocksDuringRMSRead; ++k) ProcessBlock(silence, ignore);
+  }
   void AfterLeqSnapshotRead() override {
     // A whole block slips in between reading the published values and checking them.
     for (int k = 0; k < BlocksDuringLeqRead; ++k) {
@@ -368,6 +441,20 @@ TEST(RTAEngine, ReadoutsAreRefusedWhileABlockRuns) {
   EXPECT_EQ(v, 42.0f);
   e.BlocksDuringLeqRead = 0;
   EXPECT_TRUE(e.GetWeightingValue(exLeq, 0, v));
+}
+
+// A reset that the audio thread applies while a readout is under way wipes what that readout took
+// from before it: the peak never keeps a level from before the reset.
+TEST(RTAEngine, PeakKeepsNothingFromBeforeAResetThatOverlapsTheReadout) {
+  TProbeEngine e(kFs, 3);
+  e.SetWeigthing(fwZ, kBlock);
+  FeedSine(e, 1000, 1.0, 0.5);
+  e.ResetBlocksDuringRMSRead = 1;
+  EXPECT_NEAR(Readout(e, exRMS), -3.0103, 0.01);  // the level of the samples before the reset
+  e.ResetBlocksDuringRMSRead = 0;
+  EXPECT_FLOAT_EQ(Readout(e, exPeak), -9999.0f);
+  EXPECT_FLOAT_EQ(Readout(e, exRMS), -600.0f);  // the silent block after the reset
+  EXPECT_FLOAT_EQ(Readout(e, exPeak), -600.0f);
 }
 
 // Settings asked for while the stream runs take effect at the start of the next block.

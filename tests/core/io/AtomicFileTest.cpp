@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -63,4 +66,34 @@ TEST_F(AtomicFile, RefusesTargetsThatAreNotRegularFiles) {
     EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator{}), 1);  // no temporary left
+}
+
+// The check before long work: what Write would refuse is refused, what it would write passes, and the
+// check itself leaves nothing behind (no file, no folder).
+TEST_F(AtomicFile, CheckWritableRefusesWhatWriteWouldAndChangesNothing) {
+  TAtomicFile::Write(Dir / "file.txt", "kept");
+  EXPECT_NO_THROW(TAtomicFile::CheckWritable(Dir / "new.txt"));
+  EXPECT_NO_THROW(TAtomicFile::CheckWritable(Dir / "file.txt"));
+  EXPECT_NO_THROW(TAtomicFile::CheckWritable(Dir / "missing" / "folders" / "new.txt"));
+  ASSERT_EQ(::mkfifo((Dir / "pipe").c_str(), 0600), 0);
+  struct TCase {
+    fs::path Target;
+    std::string Says;
+  };
+  for (const TCase& c : {TCase{Dir, "it is a folder"}, TCase{Dir / "pipe", "not a regular file"},
+                         TCase{Dir / "file.txt" / "x.txt", "file.txt\" is not a folder"},
+                         TCase{Dir / "file.txt" / "a" / "x.txt", "file.txt\" is not a folder"},
+                         TCase{"/proc/vemra-check/x.txt", "Cannot write \"/proc/vemra-check/x.txt\""}}) {
+    try {
+      TAtomicFile::CheckWritable(c.Target);
+      ADD_FAILURE() << c.Target << " passed";
+    } catch (const TAtomicFileError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"file.txt", "pipe"}));
+  EXPECT_EQ(ReadAll(Dir / "file.txt"), "kept");
 }

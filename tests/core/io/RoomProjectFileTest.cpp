@@ -125,6 +125,7 @@ TEST(RoomProjectFile, BadFilesFailAndChangeNothing) {
   tReportData d = keep;
   EXPECT_THROW(ReadRoomProject(dir / "missing.vmR6", d), TRoomProjectError);
   EXPECT_THROW(ReadRoomProject(dir, d), TRoomProjectError);
+  EXPECT_THROW(ReadRoomProject("/dev/zero", d), TRoomProjectError);  // a device that never ends
   {
     std::ofstream(dir / "v2.vmR6", std::ios::binary) << v2;
   }

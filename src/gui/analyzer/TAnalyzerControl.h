@@ -1,0 +1,66 @@
+#pragma once
+// TAnalyzerControl: what the program's other windows may see of the analyzer window and do with it. A
+// module window gets it through its constructor (together with the measurement session and the message
+// router) and never reaches into the analyzer's widgets. Setting a control here acts as the user choosing
+// it: the box shows the new value and its handler runs.
+#include "dsp/TLevelUnit.h"
+
+#include <QString>
+
+#include <span>
+#include <vector>
+
+class TAnalyzerModule;
+
+class TAnalyzerControl
+{
+public:
+  virtual ~TAnalyzerControl() = default;
+
+  // ---- the measurement ----
+  virtual bool Measuring() const = 0;
+  // An interface with inputs is chosen and Start can be pressed.
+  virtual bool InterfaceReady() const = 0;
+  // Presses (true) or releases Start and runs its handler. Releasing stops the measurement: the outputs
+  // fall silent at once, the stream ends a moment later.
+  virtual void PressStart(bool Down) = 0;
+  // Modules take part in starts, frames and stops in the order they were attached.
+  virtual void Attach(TAnalyzerModule& Module) = 0;
+  virtual void Detach(TAnalyzerModule& Module) = 0;
+  // Measurements not saved: set by every start; a module that saved or discarded them clears it.
+  virtual void SetDataUnsaved(bool Unsaved) = 0;
+  // The progress bar counts the next Frames drawn frames down (a procedure's progress) instead of counting
+  // frames up; 0 ends the countdown.
+  virtual void SetFrameCountdown(int Frames) = 0;
+
+  // ---- channels Ch1 ... Ch4 (0 ... 3) and interface inputs (0-based) ----
+  virtual int ChannelCountIn() const = 0;
+  virtual int ChannelInput(int Channel) const = 0;
+  virtual void SetChannelInput(int Channel, int Input) = 0;
+  virtual int MeasuredChannel() const = 0;
+  virtual void SetMeasuredChannel(int Channel) = 0;
+
+  // ---- analyzer settings, by the index of their box ----
+  virtual int Resolution() const = 0;  // 0 ... 4: 1, 3, 6, 9, 12 bands per octave
+  virtual void SetResolution(int Index) = 0;
+  virtual void SetSpeedIndex(int Index) = 0;  // time weighting: Impulse, Fast, Slow, 100 Hz, 20 Hz smoothing
+  virtual void SetWeightingIndex(int Index) = 0;  // Z, A, C
+  virtual int BandsPerOctave() const = 0;
+  virtual double SampleRate() const = 0;
+  // Rounded centre frequency of every band of the current resolution (the x values of the bars).
+  virtual const std::vector<float>& BandFrequencies() const = 0;
+  // Correction in dB per band taken off the measured levels (interface calibration plus the microphone
+  // curve of the measured channel's input).
+  virtual std::span<const float> BandCorrection() const = 0;
+
+  // ---- level units and the frame ----
+  virtual TLevelUnit Unit() const = 0;
+  // Silent: without asking to clear the bars.
+  virtual void SetUnit(int Unit, bool Silent) = 0;
+  // What the display adds to channel Channel's levels in dBFS: the unit's offset, in SPL dB 94 dB less the
+  // SPL offset of the channel's input.
+  virtual float LevelOffset(int Channel) const = 0;
+  // The broadband readout over the chart, and the bar of a band as drawn.
+  virtual QString Readout() const = 0;
+  virtual double Bar(int Channel, int Band) const = 0;
+};

@@ -1,0 +1,106 @@
+#pragma once
+// TViewTools: how the analyzer's chart is looked at. The tool row above the chart (bar layouts "Std",
+// "Side", "3D", the hide buttons of the four channels, the cursor and its channel), the offset controls
+// beside it with their popup, the view entries of the chart popup (transparency, y/2, y*2, y-Auto,
+// xy Default), and the stored chart data that offsets and channel swaps start from. The extra chart's
+// modes (peak hold, snapshot, subtraction) belong here as well.
+#include <QHBoxLayout>
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <vector>
+
+class QComboBox;
+class QLayout;
+class QMenu;
+class QSlider;
+class QToolButton;
+class QWidget;
+class TAnalyzerControl;
+class TAnalyzerDisplay;
+
+// The stored x and y values of one chart series.
+struct TStoredSeries
+{
+  std::vector<float> X;
+  std::vector<float> Y;
+};
+
+class TViewTools : public QObject
+{
+  Q_OBJECT
+public:
+  // The tools act on Display's chart; Analyzer tells whether a channel is measured live.
+  TViewTools(TAnalyzerDisplay& Display, const TAnalyzerControl& Analyzer, QWidget* Parent);
+
+  // The row above the chart and the offset controls beside it, for the window to place.
+  QLayout* ToolRow() const { return FToolRow; }
+  QLayout* OffsetColumn() const { return FOffsetColumn; }
+  // Adds the view entries to the chart's popup menu.
+  void AddChartActions(QMenu& Popup);
+
+  // ---- settings ----
+  // Layout from RTA_BarType and hidden channels from RTA_Hide.
+  void RestoreFromSettings();
+  // RTA_Hide := the hide buttons that are down.
+  void SaveHideFlags() const;
+
+  // ---- what the analyzer uses ----
+  int OffsetPosition(int Channel) const;
+  std::array<int, 4> OffsetPositions() const;
+  void ResetOffsets();
+  // The offset controls' range (-25 ... 25 after the first activation).
+  void SetOffsetRange(int Minimum, int Maximum);
+  int CursorChannel() const { return FCursorChannel; }
+  // Cursor channel box := Channel (0 ... 3) and its handler.
+  void SelectCursorChannel(int Channel);
+  bool CursorOn() const;
+  // Channel's hide button released and its bars visible.
+  void ShowSeries(int Channel);
+  // Extra chart back to the floor, hold counts kept per band.
+  void PeakReset();
+  // arrStoredChartData := what every series of the chart shows.
+  void StoreChartData();
+  const std::vector<TStoredSeries>& StoredChartData() const { return FStored; }
+  // Two channels change places: their bars and stored data (the offsets go back to 0).
+  void SwapSeries(int First, int Second);
+
+  // ---- handlers ----
+  void sbChartSetStdClick(QToolButton* Sender);
+  void sbRTA1HideClick(int Channel);
+  void trOffsetChange(int Channel);
+  void sbCursorOnOffClick();
+  void cbCursorChannelChange();
+  void ransparancy1Click();
+  void ransparancyoff1Click();
+  void y21Click();
+  void y22Click();
+  void yAuto1Click();
+  void yStd1Click();
+
+private:
+  QToolButton* MakeTool(const QString& Text, const QString& Name, const QString& Hint, QWidget* Parent);
+  // Transparency of a channel's bars while its hide button is up (channel 1 is always opaque).
+  int VisibleTransparency(int Channel) const;
+  void ApplyVisibleTransparency();
+
+  TAnalyzerDisplay& FDisplay;
+  const TAnalyzerControl& FAnalyzer;
+  QHBoxLayout* FToolRow = nullptr;
+  QLayout* FOffsetColumn = nullptr;
+  QToolButton* sbChartSetStd = nullptr;
+  QToolButton* sbChartSetSide = nullptr;
+  QToolButton* sbChartSet3D = nullptr;
+  std::array<QToolButton*, 4> sbRTAHide{};
+  QToolButton* sbCursorOnOff = nullptr;
+  QComboBox* cbCursorChannel = nullptr;
+  std::array<QSlider*, 4> trOffset{};
+  QMenu* FOffsetPopup = nullptr;
+
+  std::vector<TStoredSeries> FStored;  // arrStoredChartData
+  int FSeriesTransparency = 0;         // iSeriesTransparency
+  int FCursorChannel = 1;              // byCursorChannel
+  float FPeakDecayFactor = 0.954992586f;  // siPeakDecayFactor
+  std::vector<int> FPeakHoldCount;     // iPeakHoldCount
+};

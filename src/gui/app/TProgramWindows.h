@@ -1,0 +1,43 @@
+#pragma once
+// TProgramWindows: the owner of the program's windows and of what they share. It makes, in this order, the
+// sweep pipeline, the measurement session (the one owner of the audio interface), the message router (the
+// one reader of the session's messages) and then the windows in the order the program shows them: the
+// main window (the analyzer), then setup, copy & paste manager, generator, room acoustic analysis, logger
+// and microphone position as they are added. Each later window is made here with the session, the router,
+// the analyzer as TAnalyzerControl and, where it needs it, the pipeline; windows do not make each other.
+// Everything goes in the reverse order: windows first, then the router, then the session.
+#include "app/TAudioMessageRouter.h"
+#include "audio/TMeasurementSession.h"
+#include "room/uRT60Complete.h"
+
+#include <QStringList>
+
+#include <memory>
+
+class TFMAnalyzer;
+
+class TProgramWindows
+{
+public:
+  // Arguments: the command line after the program name.
+  explicit TProgramWindows(const QStringList& Arguments = {});
+  ~TProgramWindows();
+  TProgramWindows(const TProgramWindows&) = delete;
+  TProgramWindows& operator=(const TProgramWindows&) = delete;
+
+  TFMAnalyzer& Analyzer() const { return *FAnalyzer; }
+  TMeasurementSession& Session() { return FSession; }
+  TAudioMessageRouter& Router() { return FRouter; }
+  // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
+  TRTPipeline& Pipeline() { return FRT; }
+
+  // A second instance or a missing audio driver: the program ends instead of showing its windows.
+  bool TerminateRequested() const;
+  void Show();
+
+private:
+  TRTPipeline FRT;
+  TMeasurementSession FSession;
+  TAudioMessageRouter FRouter;
+  std::unique_ptr<TFMAnalyzer> FAnalyzer;
+};
