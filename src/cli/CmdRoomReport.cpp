@@ -57,6 +57,7 @@ double ReportDate(const TOptions& o, double ProjectDate) {
 void Run(const TOptions& o) {
   std::error_code ec;
   if (!std::filesystem::exists(o.File, ec)) throw TCliError("file not found: \"" + o.File + "\"");
+  if (std::filesystem::equivalent(o.File, o.Out, ec)) throw TCliUsageError("--out names the project itself");
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's notes about the desktop session (no runtime folder, no display) mean nothing for a file written
   // here; only its errors are passed on.

@@ -298,8 +298,13 @@ TEST_F(RoomReportCli, BadTemplatesAndTargetsWriteNothing) {
   const fs::path templates = Dir / "templates";
   fs::create_directories(templates);
 
+  // The project is never written over.
+  TCliRun r = Report("--out " + Quote(Project.string()));
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "vemra-cli: --out names the project itself\n");
+
   // No template of that name.
-  TCliRun r = Report("--type compare --lang en --templates " + Quote(templates.string()) + " --out " + Quote(pdf.string()));
+  r = Report("--type compare --lang en --templates " + Quote(templates.string()) + " --out " + Quote(pdf.string()));
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Err, "vemra-cli: FR3 Template not found! " + (templates / "EN_compare.json").string() + "\n");
 
