@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
-
 const std::map<std::string, TRoomReportType> kTypes{{"rating", TRoomReportType::Rating},
                                                     {"meas-f", TRoomReportType::MeasF},
                                                     {"type-f", TRoomReportType::TypF},
@@ -56,7 +54,6 @@ double ReportDate(const TOptions& o, double ProjectDate) {
 
 void Run(const TOptions& o) {
   std::error_code ec;
-  if (!std::filesystem::exists(o.File, ec)) throw TCliError("file not found: \"" + o.File + "\"");
   if (std::filesystem::equivalent(o.File, o.Out, ec)) throw TCliUsageError("--out names the project itself");
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's notes about the desktop session (no runtime folder, no display) mean nothing for a file written
@@ -77,12 +74,9 @@ void Run(const TOptions& o) {
   }
   ReadIniData();
 
-  TRTPipeline rt(kRate);
+  TRTPipeline rt(kProjectRate);
   TRT60Model model(rt);
-  ApplyRoomAnalysisOptions(model, o, false);
-  const TRT60Model::TOpenResult res = model.OpenRT60File(o.File, kRate);
-  if (!res.Ok) throw TCliError(res.Message + (res.Detail.empty() ? "" : " (" + res.Detail + ")"));
-  for (TAverageStatus s : res.Averaging) std::cerr << "vemra-cli: " << TRT60Model::AverageStatusText(s) << "\n";
+  OpenRoomProject(model, o.File, o);
   if (!o.Measure.empty()) model.ChartMeasure = kMeasures.at(o.Measure);
 
   TRoomReportFields& f = model.Report;

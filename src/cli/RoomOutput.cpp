@@ -3,11 +3,13 @@
 #include <cmath>
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <ostream>
 #include <sstream>
 
+#include "CliCommand.h"
 #include "io/FormatFixed.h"
 #include "room/TRT60Model.h"
 
@@ -194,6 +196,17 @@ void ApplyRoomAnalysisOptions(TRT60Model& Model, const TRoomAnalysisOptions& O, 
   Model.SetRange(O.Range);
   Model.BasisT30 = O.Basis == "T30";
   if (WithRoom) Model.SetRoomType(TRoomRating::RoomFromKey(O.Room));
+}
+
+void OpenRoomProject(TRT60Model& Model, const std::string& File, const TRoomAnalysisOptions& O) {
+  std::error_code ec;
+  if (!std::filesystem::exists(File, ec)) throw TCliError("file not found: \"" + File + "\"");
+  ApplyRoomAnalysisOptions(Model, O, false);
+  // The stored responses are analysed again with the range and basis given here; the room type is the
+  // project's.
+  const TRT60Model::TOpenResult res = Model.OpenRT60File(File, kProjectRate);
+  if (!res.Ok) throw TCliError(res.Message + (res.Detail.empty() ? "" : " (" + res.Detail + ")"));
+  for (TAverageStatus s : res.Averaging) std::cerr << "vemra-cli: " << TRT60Model::AverageStatusText(s) << "\n";
 }
 
 void PrintRoom(const TRT60Model& Model, bool Json) {

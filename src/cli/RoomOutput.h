@@ -29,5 +29,11 @@ class App;
 void AddRoomAnalysisOptions(CLI::App& Cmd, TRoomAnalysisOptions& O, bool WithRoom);
 // Applies range, basis and (when given) room type to a model.
 void ApplyRoomAnalysisOptions(TRT60Model& Model, const TRoomAnalysisOptions& O, bool WithRoom);
+// The rate a project's stored responses are analysed at (the file does not keep it).
+inline constexpr float kProjectRate = 48000.0f;
+// Opens a room project into the model (whose pipeline runs at kProjectRate) as "room open" does: the
+// range and basis of the options in force, the stored responses analysed again; an internal error met while averaging is told on
+// stderr. Throws TCliError for a project that cannot be opened.
+void OpenRoomProject(TRT60Model& Model, const std::string& File, const TRoomAnalysisOptions& O);
 // Prints the measurement set as JSON or text on stdout.
 void PrintRoom(const TRT60Model& Model, bool Json);

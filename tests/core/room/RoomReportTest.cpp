@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "RoomTestRecords.h"
 #include "io/TReportTemplate.h"
 #include "room/TRT60Model.h"
 #include "room/TRoomReport.h"
@@ -14,25 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tMessdatensatz Record(double T20, double EDT, double C50, double C80, double ts, std::size_t Bands, std::string Note) {
-  tMessdatensatz r;
-  r.boDataSelected = true;
-  r.T20_sec = T20;
-  r.T30_sec = T20 + 0.02;
-  r.EDT_sec = EDT;
-  r.T20_valid = r.T30_valid = r.EDT_valid = true;
-  r.C50_dB = C50;
-  r.C80_dB = C80;
-  r.ts_ms = ts;
-  r.t20arr.assign(Bands, static_cast<float>(T20));
-  r.t30arr.assign(Bands, static_cast<float>(T20 + 0.02));
-  r.EDTarr.assign(Bands, static_cast<float>(EDT));
-  r.C50Arr.assign(Bands, static_cast<float>(C50));
-  r.C80Arr.assign(Bands, static_cast<float>(C80));
-  r.stTExt = std::move(Note);
-  r.SweepIRBand = {1.0f, 0.5f};
-  return r;
-}
+using roomtest::Record;
 
 // Two measurements of a home cinema whose average (T20 0.55 s, EDT 0.50 s, C50 5 dB, C80 7 dB, ts 70 ms)
 // meets every target of the room type, and whose T20 spread is 0.05 s.
@@ -43,8 +26,8 @@ protected:
   void SetUp() override {
     Model.SetRoomType(Room_HomeCinema);
     const std::size_t bands = RT.BandCenters().size();
-    Model.Messdaten_AddDatensatz(Record(0.50, 0.45, 5.0, 7.0, 60.0, bands, "front"));
-    Model.Messdaten_AddDatensatz(Record(0.60, 0.55, 5.0, 7.0, 80.0, bands, "rear"));
+    Model.Messdaten_AddDatensatz(Record(0.50, 0.52, 0.45, 5.0, 7.0, 60.0, bands, "front"));
+    Model.Messdaten_AddDatensatz(Record(0.60, 0.62, 0.55, 5.0, 7.0, 80.0, bands, "rear"));
     Model.Report.stReportTitle = "Living room";
     Model.Report.stName = "J. Doe";
   }

@@ -33,8 +33,6 @@ public:
   // Lays the pages out with the fonts as the device measures them; returns the page count.
   int Layout(const QPaintDevice& Device);
   int PageCount() const { return static_cast<int>(FPages.size()); }
-  // The size the table font was given by the last layout (points).
-  double TableFontSize() const { return FTableSize; }
 
   // Paints every page. The device must show the whole A4 sheet from its top left corner (no margins of
   // its own); a new layout is made for it.

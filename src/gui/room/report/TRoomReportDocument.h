@@ -38,9 +38,8 @@ public:
   // Paints all pages on a device set to A4 showing the whole sheet.
   void Paint(QPagedPaintDevice& Device);
 
-  // The report as a PDF document: vector text, the title and the author in the document's properties.
-  QByteArray Pdf();
-  // Writes the PDF to the file as a whole: the file is either left as it was or replaced by the complete
+  // Writes the report as a PDF document (vector text, the title and the author in the document's
+  // properties) to the file as a whole: the file is either left as it was or replaced by the complete
   // report. Throws TRoomReportError with the reason.
   void WritePdf(const std::filesystem::path& FileName);
 
@@ -54,6 +53,8 @@ public:
   static bool GermanReports();
 
 private:
+  QByteArray Pdf();
+
   std::unique_ptr<TReportRenderer> FRenderer;
   std::filesystem::path FTemplatePath;
   std::string FTitle;
