@@ -110,29 +110,6 @@ double TBandpassIEC::Process(double x) {
   return x;
 }
 
-void TBandpassIEC::ProcessBuffer(const float* In, float* Out, std::size_t Count) {
-  // The same arithmetic as Process, with the six states held in locals for the length of the buffer.
-  TBiquad s0 = FBiquads[0], s1 = FBiquads[1], s2 = FBiquads[2];
-  for (std::size_t i = 0; i < Count; ++i) {
-    double x = In[i];
-    double y = s0.b0 * x + s0.z1;
-    s0.z1 = s0.b1 * x - s0.a1 * y + s0.z2;
-    s0.z2 = s0.b2 * x - s0.a2 * y;
-    x = y;
-    y = s1.b0 * x + s1.z1;
-    s1.z1 = s1.b1 * x - s1.a1 * y + s1.z2;
-    s1.z2 = s1.b2 * x - s1.a2 * y;
-    x = y;
-    y = s2.b0 * x + s2.z1;
-    s2.z1 = s2.b1 * x - s2.a1 * y + s2.z2;
-    s2.z2 = s2.b2 * x - s2.a2 * y;
-    Out[i] = static_cast<float>(y);
-  }
-  FBiquads[0] = s0;
-  FBiquads[1] = s1;
-  FBiquads[2] = s2;
-}
-
 void TBandpassIEC::ReversedBandEnergy(const float* In, std::size_t Count, float* BandSquared, double* TailEnergy) {
   TBiquad s0 = FBiquads[0], s1 = FBiquads[1], s2 = FBiquads[2];
   const double k0 = FEnergyK[0], k1 = FEnergyK[1], k2 = FEnergyK[2], k3 = FEnergyK[3], k4 = FEnergyK[4],

@@ -24,9 +24,6 @@ public:
   TBandpassIEC(double ACenterFreq, double ASampleRate, std::int32_t Oktave);
 
   double Process(double x);
-  // Filters Count samples from In to Out (float storage, double arithmetic, the same numbers as Process
-  // sample by sample). In and Out may be the same array.
-  void ProcessBuffer(const float* In, float* Out, std::size_t Count);
   void Reset();
 
   // Runs the filter from zero state over In[Count-1] down to In[0] (time-reversed) and writes, for every t:

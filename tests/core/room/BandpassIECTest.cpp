@@ -37,14 +37,9 @@ TEST(BandpassIEC, ButterworthBandsOfTheSharedDesign) {
   }
 }
 
-TEST(BandpassIEC, BufferAndSampleFormsGiveTheSameNumbersAndResetRestartsFromZero) {
-  TBandpassIEC a(500, 48000, 3), b(500, 48000, 3);
-  std::vector<float> in(5000), out(5000);
-  for (std::size_t i = 0; i < in.size(); ++i) in[i] = static_cast<float>(std::sin(0.01 * i * i));
-  a.ProcessBuffer(in.data(), out.data(), 2000);
-  a.ProcessBuffer(in.data() + 2000, out.data() + 2000, 3000);
-  for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], static_cast<float>(b.Process(in[i]))) << i;
-
+TEST(BandpassIEC, ResetRestartsFromZero) {
+  TBandpassIEC a(500, 48000, 3);
+  for (int i = 0; i < 5000; ++i) a.Process(std::sin(0.01 * i * i));
   a.Reset();
   TBandpassIEC fresh(500, 48000, 3);
   EXPECT_EQ(a.Process(1.0), fresh.Process(1.0));
@@ -64,10 +59,10 @@ TEST(BandpassIEC, TailEnergyIsTheBandEnergyOfEachTailFilteredWhole) {
       TBandpassIEC bp(fc, 48000, n);
       bp.ReversedBandEnergy(x.data(), x.size(), sq.data(), tail.data());
       TBandpassIEC fwd(fc, 48000, n);
-      std::vector<float> rev(x.rbegin(), x.rend()), y(x.size());
-      fwd.ProcessBuffer(rev.data(), y.data(), y.size());
-      for (std::size_t i = 0; i < x.size(); i += 97)
-        ASSERT_NEAR(sq[x.size() - 1 - i], y[i] * y[i], 1e-6 * (y[i] * y[i]) + 1e-12) << fc << " sample " << i;
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        const double y = fwd.Process(x[x.size() - 1 - i]);
+        ASSERT_NEAR(sq[x.size() - 1 - i], y * y, 1e-6 * (y * y) + 1e-12) << fc << " sample " << i;
+      }
       for (const std::size_t t : {std::size_t{0}, std::size_t{1}, std::size_t{100}, std::size_t{2000}, x.size() - 10}) {
         TBandpassIEC whole(fc, 48000, n);
         double e = 0;
