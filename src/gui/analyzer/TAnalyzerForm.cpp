@@ -52,7 +52,7 @@ TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay,
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(6);
   for (QWidget* section : {Interface.Section(), BuildPresets(panel), Channels.Section(), LiveDisplay.LevelSection(),
-                           BuildModules(panel)}) {
+                           BuildMemory(panel), BuildModules(panel)}) {
     section->setParent(panel);
     column->addWidget(section);
   }
@@ -86,10 +86,8 @@ TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay,
   chartColumn->setSpacing(3);
   mainLayout->addLayout(chartColumn, 1);
   chartColumn->addLayout(ViewTools.ToolRow());
-  QHBoxLayout* extraRow = Extra.ToolRow();
-  extraRow->addStretch(1);
-  BuildMemoryButtons(central, extraRow);
-  chartColumn->addLayout(extraRow);
+  Extra.ToolRow()->addStretch(1);
+  chartColumn->addLayout(Extra.ToolRow());
   auto* chartRow = new QHBoxLayout();
   chartRow->setSpacing(2);
   chartColumn->addLayout(chartRow, 1);
@@ -163,26 +161,30 @@ QWidget* TAnalyzerForm::BuildModules(QWidget* Parent)
   return sec;
 }
 
-void TAnalyzerForm::BuildMemoryButtons(QWidget* Parent, QHBoxLayout* Row)
+QWidget* TAnalyzerForm::BuildMemory(QWidget* Parent)
 {
-  auto* label = new QLabel("Memory", Parent);
-  label->setObjectName("lbMemory");
-  Row->addWidget(label);
+  // Enabled once the window owner has given the analyzer the copy & paste manager.
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  l->addWidget(TSection::Heading("Memory", "lbMemory", 0, sec), 0, 0, 1, 3);
   auto button = [&](const QString& text, const QString& name, const QString& hint) {
-    auto* b = new QToolButton(Parent);
+    auto* b = new QToolButton(sec);
     b->setText(text);
     b->setObjectName(name);
     b->setToolTip(hint);
     b->setEnabled(false);
-    Row->addWidget(b);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return b;
   };
   for (int m = 0; m < 3; ++m) {
     const QChar letter('A' + m);
     sbMemory[static_cast<size_t>(m)] =
         button(letter, QString("sbMemory") + letter, QString("Press to store chart in memory ") + letter);
+    l->addWidget(sbMemory[static_cast<size_t>(m)], 1, m);
   }
   sbMemoryPaste = button("Paste", "sbMemoryPaste", "View memory manager to paste charts");
+  l->addWidget(sbMemoryPaste, 2, 0, 1, 3);
+  return sec;
 }
 
 void TAnalyzerForm::BuildMenus(QMainWindow& Window, TViewTools& ViewTools)

@@ -1,16 +1,14 @@
 #pragma once
 // TAnalyzerForm: the widgets of the analyzer window's shell and where everything stands, as a designer's
 // form holds them. The control column: the parts' sections (interface, channels, input levels), the
-// analyzer presets (resolution, speed, frequency weighting), Start with the progress bar, and the module
-// buttons. The chart column: the view tools' row, the extra chart's row with the memory buttons, the chart
-// and the offset controls. The status bar, the
-// menus and the chart's popup menu. The form holds no behaviour: the window connects the controls to its
-// handlers, and the parts bring their own widgets.
+// analyzer presets (resolution, speed, frequency weighting), Start with the progress bar, the memories and
+// the module buttons. The chart column: the view tools' row, the extra chart's row, the chart and the offset
+// controls. The status bar, the menus and the chart's popup menu. The form holds no behaviour: the window
+// connects the controls to its handlers, and the parts bring their own widgets.
 #include <array>
 
 class QAction;
 class QComboBox;
-class QHBoxLayout;
 class QLabel;
 class QMainWindow;
 class QMenu;
@@ -79,6 +77,6 @@ public:
 private:
   QWidget* BuildPresets(QWidget* Parent);
   QWidget* BuildModules(QWidget* Parent);
-  void BuildMemoryButtons(QWidget* Parent, QHBoxLayout* Row);
+  QWidget* BuildMemory(QWidget* Parent);
   void BuildMenus(QMainWindow& Window, TViewTools& ViewTools);
 };

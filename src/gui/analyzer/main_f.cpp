@@ -192,8 +192,12 @@ void TFMAnalyzer::BuildComponents()
   FDisplay->LevelHeading()->installEventFilter(this);
   TChartView* chart = FDisplay->Chart();
   connect(chart, &TChartView::CursorMoved, this, &TFMAnalyzer::ShowCursorValue);
-  connect(chart->Plot(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { FForm->ChartPopup->exec(FDisplay->Chart()->Plot()->mapToGlobal(pos)); });
+  connect(chart->Plot(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The right button began a zoom rectangle that the popup would leave behind as a dot.
+    QCustomPlot* plot = FDisplay->Chart()->Plot();
+    plot->selectionRect()->cancel();
+    FForm->ChartPopup->exec(plot->mapToGlobal(pos));
+  });
 
   // Only a person's choice runs a handler, never an item the program selects itself.
   connect(f.cbOktave, qOverload<int>(&QComboBox::activated), this, [this](int) { CHangeOktave(); });
