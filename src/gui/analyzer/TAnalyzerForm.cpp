@@ -166,7 +166,8 @@ QWidget* TAnalyzerForm::BuildMemory(QWidget* Parent)
   // Enabled once the window owner has given the analyzer the copy & paste manager.
   QGridLayout* l = nullptr;
   QFrame* sec = TSection::Make(Parent, &l);
-  l->addWidget(TSection::Heading("Memory", "lbMemory", 0, sec), 0, 0, 1, 3);
+  // The texts the copy & paste manager has for them.
+  l->addWidget(TSection::Heading("Memory", "lbMemory", 400, sec), 0, 0, 1, 3);
   auto button = [&](const QString& text, const QString& name, const QString& hint) {
     auto* b = new QToolButton(sec);
     b->setText(text);
@@ -183,6 +184,7 @@ QWidget* TAnalyzerForm::BuildMemory(QWidget* Parent)
     l->addWidget(sbMemory[static_cast<size_t>(m)], 1, m);
   }
   sbMemoryPaste = button("Paste", "sbMemoryPaste", "View memory manager to paste charts");
+  TWindowLanguage::SetTag(sbMemoryPaste, 405);
   l->addWidget(sbMemoryPaste, 2, 0, 1, 3);
   return sec;
 }
