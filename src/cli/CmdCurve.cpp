@@ -1,7 +1,6 @@
 // vemra-cli curve: shows how a microphone correction or calibration file is read and what it corrects
 // at the analyzer's band centres, so a file can be checked before it is used.
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +12,7 @@
 
 #include "CliCommand.h"
 #include "calibration/audio_ASCII_Import.h"
+#include "io/FileDescription.h"
 #include "dsp/RTAEngineIEC1.h"
 
 namespace {
@@ -28,15 +28,6 @@ std::vector<float> AnalyzerBandCentres(int BandsPerOctave) {
   const TRTAEngineIEC1 engine(48000.0f, BandsPerOctave);
   const auto centres = engine.CenterFreqs();
   return {centres.begin(), centres.end()};
-}
-
-// A 32-bit value as the shortest decimal that reads back as it (so 3.5f is 3.5, not 3.5000000000001).
-double Shortest(float Value) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, Value);
-  double out = Value;
-  std::from_chars(buf, res.ptr, out);
-  return out;
 }
 
 // Things worth knowing about a curve that imported: they do not stop the program from using it.
@@ -85,11 +76,11 @@ void Run(const TCurveOptions& Options) {
     for (const auto& [line, text] : details.HeaderLines) doc["header_lines"].push_back({{"line", line}, {"text", text}});
     doc["points"] = nlohmann::json::array();
     for (std::size_t i = 0; i < curve.Count(); ++i)
-      doc["points"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
+      doc["points"].push_back({ShortestDouble(curve.X()[i]), ShortestDouble(curve.Y()[i])});
     doc["octave"] = Options.Octave;
     doc["bands"] = nlohmann::json::array();
     for (std::size_t j = 0; j < centres.size(); ++j)
-      doc["bands"].push_back({{"centre", Shortest(centres[j])}, {"correction_db", Shortest(corrections[j])}});
+      doc["bands"].push_back({{"centre", ShortestDouble(centres[j])}, {"correction_db", ShortestDouble(corrections[j])}});
     doc["notes"] = notes;
     std::cout << doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     return;

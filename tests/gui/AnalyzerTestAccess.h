@@ -8,6 +8,8 @@
 #include "analyzer/TAnalyzerDisplay.h"
 #include "analyzer/TAnalyzerForm.h"
 #include "analyzer/TChannelAssignment.h"
+#include "analyzer/TChartFiles.h"
+#include "analyzer/TExtraChart.h"
 #include "analyzer/TInterfaceSelection.h"
 #include "analyzer/TViewTools.h"
 #include "analyzer/main_f.h"
@@ -30,6 +32,8 @@ public:
   static TChartView& Chart(TFMAnalyzer& w) { return *w.FDisplay->Chart(); }
   static TAnalyzerDisplay& Display(TFMAnalyzer& w) { return *w.FDisplay; }
   static TViewTools& View(TFMAnalyzer& w) { return *w.FViewTools; }
+  static TExtraChart& Extra(TFMAnalyzer& w) { return *w.FExtraChart; }
+  static TChartFiles& Files(TFMAnalyzer& w) { return *w.FFiles; }
   static TAnalyzerForm& Form(TFMAnalyzer& w) { return *w.FForm; }
   static TInterfaceSelection& Interface(TFMAnalyzer& w) { return *w.FInterface; }
 

@@ -1,16 +1,12 @@
 #include "dsp/TLevelUnit.h"
 
+#include "io/LevelUnitNames.h"
+
 #include <algorithm>
 
 TLevelUnit::TLevelUnit(int Unit) : FUnit(Unit == 1 || Unit == 2 ? Unit : 0) {}
 
-std::string TLevelUnit::Title() const {
-  switch (FUnit) {
-    case 1: return "dBFS RMS";
-    case 2: return "SPL dB";
-    default: return "dBFS";
-  }
-}
+std::string TLevelUnit::Title() const { return std::string(LevelUnitNames[static_cast<std::size_t>(FUnit)]); }
 
 int TLevelUnit::UnitOffset() const { return FUnit == 1 ? 3 : FUnit == 2 ? 94 : 0; }
 

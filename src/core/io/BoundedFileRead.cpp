@@ -1,6 +1,7 @@
 #include "io/BoundedFileRead.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -29,4 +30,17 @@ TBoundedRead ReadBoundedFile(const std::filesystem::path& Path, std::uintmax_t M
   }
   if (in.bad()) return fail(TBoundedReadStatus::ReadError, errno);
   return result;
+}
+
+std::string BoundedReadProblem(const TBoundedRead& Read, const std::string& What) {
+  switch (Read.Status) {
+    case TBoundedReadStatus::Ok: return {};
+    case TBoundedReadStatus::NotFound: return "not found";
+    case TBoundedReadStatus::Folder: return "is a folder";
+    case TBoundedReadStatus::NotRegular: return "is not a regular file";
+    case TBoundedReadStatus::TooLarge: return "is too large for " + What;
+    case TBoundedReadStatus::CannotOpen: return std::string("cannot be opened: ") + std::strerror(Read.Error);
+    case TBoundedReadStatus::ReadError: break;
+  }
+  return std::string("cannot be read: ") + std::strerror(Read.Error);
 }

@@ -18,3 +18,8 @@ struct TBoundedRead {
 };
 
 TBoundedRead ReadBoundedFile(const std::filesystem::path& Path, std::uintmax_t MaxBytes);
+
+// Why a read gave no file, fit to follow the file's name in a message: "not found", "is a folder", "is not a
+// regular file", "is too large for " + What, "cannot be opened: <reason>", "cannot be read: <reason>"; empty
+// when the read succeeded.
+std::string BoundedReadProblem(const TBoundedRead& Read, const std::string& What);

@@ -1,92 +1,23 @@
 #include "io/RoomProjectFile.h"
 
-#include <bit>
-#include <cstring>
-#include <limits>
-
 #include "io/AtomicFile.h"
+#include "io/BinaryStream.h"
 #include "io/BoundedFileRead.h"
-#include "io/TextDecoding.h"
-
-static_assert(std::endian::native == std::endian::little, "the project file is written in the machine's byte order");
 
 namespace {
 
-// --- Writing -------------------------------------------------------------------------------------------
-
-class TWriter {
-public:
-  template <typename T>
-  void Put(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    FBytes.append(b, sizeof(T));
-  }
-  void Count(std::size_t n) {
-    if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-      throw TRoomProjectError("too many items for a project file");
-    Put<std::int32_t>(static_cast<std::int32_t>(n));
-  }
-  void Text(std::string_view s) {
-    const std::u16string u = Utf8ToUtf16(s);
-    Count(u.size());
-    for (char16_t c : u) Put<std::uint16_t>(static_cast<std::uint16_t>(c));
-  }
-  std::string Take() { return std::move(FBytes); }
-
-private:
-  std::string FBytes;
-};
-
-// --- Reading -------------------------------------------------------------------------------------------
-
-class TReader {
-public:
-  explicit TReader(std::string_view Bytes) : FBytes(Bytes) {}
-
-  template <typename T>
-  T Get() {
-    Need(sizeof(T));
-    T v;
-    std::memcpy(&v, FBytes.data() + FPos, sizeof(T));
-    FPos += sizeof(T);
-    return v;
-  }
-  // A count of items that take at least ItemBytes each: negative or beyond the rest of the bytes fails.
-  std::size_t Count(std::size_t ItemBytes) {
-    const auto n = Get<std::int32_t>();
-    if (n < 0) throw TRoomProjectError("negative count in project file");
-    const auto count = static_cast<std::size_t>(n);
-    if (ItemBytes > 0 && count > (FBytes.size() - FPos) / ItemBytes)
-      throw TRoomProjectError("project file ends early");
-    return count;
-  }
-  std::string Text() {
-    const std::size_t n = Count(2);
-    std::u16string u(n, u'\0');
-    for (std::size_t i = 0; i < n; ++i) u[i] = static_cast<char16_t>(Get<std::uint16_t>());
-    return Utf16ToUtf8(u);
-  }
-  std::vector<std::string> Texts() {
-    const std::size_t n = Count(4);
-    std::vector<std::string> v;
-    v.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) v.push_back(Text());
-    return v;
-  }
-
-private:
-  void Need(std::size_t n) const {
-    if (FBytes.size() - FPos < n) throw TRoomProjectError("project file ends early");
-  }
-  std::string_view FBytes;
-  std::size_t FPos = 0;
-};
+std::vector<std::string> ReadTexts(TBinaryReader& r) {
+  const std::size_t n = r.Count(4);
+  std::vector<std::string> v;
+  v.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) v.push_back(r.Text());
+  return v;
+}
 
 }  // namespace
 
-std::string EncodeRoomProject(const tReportData& Data) {
-  TWriter w;
+std::string EncodeRoomProject(const tReportData& Data) try {
+  TBinaryWriter w;
   w.Put<std::int32_t>(RoomProjectVersion);
   w.Put<double>(Data.dtReportDate);
   w.Put<std::int32_t>(Data.iAnzahlEinträge);
@@ -106,10 +37,12 @@ std::string EncodeRoomProject(const tReportData& Data) {
     for (float x : ir) w.Put<float>(x);
   }
   return w.Take();
+} catch (const TBinaryFormatError& e) {
+  throw TRoomProjectError(std::string("project file: ") + e.what());
 }
 
-tReportData DecodeRoomProject(std::string_view Bytes) {
-  TReader r(Bytes);
+tReportData DecodeRoomProject(std::string_view Bytes) try {
+  TBinaryReader r(Bytes);
   if (r.Get<std::int32_t>() != RoomProjectVersion) throw TRoomProjectError("Falsches Dateiformat");
   tReportData d;
   d.dtReportDate = r.Get<double>();
@@ -120,8 +53,8 @@ tReportData DecodeRoomProject(std::string_view Bytes) {
   d.stTempHumidity = r.Text();
   d.stMemoText = r.Text();
   d.stName = r.Text();
-  d.stKommentar = r.Texts();
-  d.stProjektData = r.Texts();
+  d.stKommentar = ReadTexts(r);
+  d.stProjektData = ReadTexts(r);
   const std::size_t n = r.Count(4);
   d.data.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -130,6 +63,8 @@ tReportData DecodeRoomProject(std::string_view Bytes) {
     d.data.push_back(std::move(ir));
   }
   return d;
+} catch (const TBinaryFormatError& e) {
+  throw TRoomProjectError(std::string("project file: ") + e.what());
 }
 
 void WriteRoomProject(const std::filesystem::path& FileName, const tReportData& Data) {
@@ -141,23 +76,9 @@ void WriteRoomProject(const std::filesystem::path& FileName, const tReportData& 
   }
 }
 
-namespace {
-
-std::string Why(int Error) { return std::strerror(Error); }
-
-}  // namespace
-
 void ReadRoomProject(const std::filesystem::path& FileName, tReportData& Data) {
   const TBoundedRead read = ReadBoundedFile(FileName, MaxRoomProjectBytes);
-  const std::string name = FileName.string();
-  switch (read.Status) {
-    case TBoundedReadStatus::Ok: Data = DecodeRoomProject(read.Bytes); return;
-    case TBoundedReadStatus::NotFound: throw TRoomProjectError(name + " not found");
-    case TBoundedReadStatus::Folder: throw TRoomProjectError(name + " is a folder");
-    case TBoundedReadStatus::NotRegular: throw TRoomProjectError(name + " is not a regular file");
-    case TBoundedReadStatus::TooLarge: throw TRoomProjectError(name + " is too large for a room project");
-    case TBoundedReadStatus::CannotOpen: throw TRoomProjectError("cannot open " + name + ": " + Why(read.Error));
-    case TBoundedReadStatus::ReadError: break;
-  }
-  throw TRoomProjectError("cannot read " + name + ": " + Why(read.Error));
+  if (read.Status != TBoundedReadStatus::Ok)
+    throw TRoomProjectError(FileName.string() + " " + BoundedReadProblem(read, "a room project"));
+  Data = DecodeRoomProject(read.Bytes);
 }

@@ -3,9 +3,11 @@
 // module window gets it through its constructor (together with the measurement session and the message
 // router) and never reaches into the analyzer's widgets. Setting a control here acts as the user choosing
 // it: the box shows the new value and its handler runs.
+#include "analyzer/TStoredSeries.h"
 #include "dsp/TLevelUnit.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <span>
 #include <vector>
@@ -29,6 +31,7 @@ public:
   virtual void Detach(TAnalyzerModule& Module) = 0;
   // Measurements not saved: set by every start; a module that saved or discarded them clears it.
   virtual void SetDataUnsaved(bool Unsaved) = 0;
+  virtual bool DataUnsaved() const = 0;
   // The progress bar counts the next Frames drawn frames down (a procedure's progress) instead of counting
   // frames up; 0 ends the countdown.
   virtual void SetFrameCountdown(int Frames) = 0;
@@ -63,4 +66,18 @@ public:
   // The broadband readout over the chart, and the bar of a band as drawn.
   virtual QString Readout() const = 0;
   virtual double Bar(int Channel, int Band) const = 0;
+
+  // ---- the chart's curves: the bar series of Ch1 ... Ch4, then the extra chart ----
+  // What every series shows now.
+  virtual std::vector<TStoredSeries> ChartCurves() const = 0;
+  // The band labels of channel 1's bars.
+  virtual QStringList BandLabels() const = 0;
+  // A hidden channel is shown again (its hide button released).
+  virtual void ShowChannel(int Channel) = 0;
+  // Channel's bars and its stored data (what its offset starts from) := Curve.
+  virtual void PasteCurve(int Channel, const TStoredSeries& Curve) = 0;
+  // The stored data := Curves; the bars of Ch1 ... Ch4 := Curves 0 ... 3 (when the first has more than two
+  // points) and channel 1's band labels := Labels. More bar curves than the chart has bar series: "To many
+  // channels! " and nothing changes.
+  virtual void PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels) = 0;
 };

@@ -1,5 +1,6 @@
 #include "analyzer/TAnalyzerDisplay.h"
 
+#include "audio/StreamHealth.h"
 #include "audio/TMeasurementSession.h"
 #include "dsp/InputPeakClass.h"
 #include "io/ini_data.h"
@@ -149,6 +150,21 @@ std::optional<TBroadbandLevels> TAnalyzerDisplay::UpdateDisplay(const TFrameSett
 }
 
 QString TAnalyzerDisplay::Readout() const { return FChart->Annotation(TChartView::TCorner::BottomRight); }
+
+QString TAnalyzerDisplay::StreamHealthText(int MeasuredChannel, double SampleRate, bool Live) const
+{
+  TStreamHealth health;
+  if (TRTAEngineIEC1* engine = FSession.Engine(std::clamp(MeasuredChannel, 0, 3)))
+    health.UnusableSamples = engine->UnusableSamples();
+  health.CallbackTime = FSession.Dispatcher().CallbackTime.Stats();
+  health.BlockPeriodUs = 1e6 * FSession.Host().BufferSize() / std::max(SampleRate, 1.0);
+  if (Live) {
+    health.XRuns = FSession.Host().XRunCount();
+    if (!health.Matters())
+      return QString();
+  }
+  return QString::fromStdString(health.Text());
+}
 
 bool TAnalyzerDisplay::SavePdf(const QString& FileName)
 {

@@ -71,6 +71,11 @@ public:
   std::optional<TBroadbandLevels> UpdateDisplay(const TFrameSettings& Settings);
   QString Readout() const;
 
+  // How the stream fares (the measured channel's unusable samples, the block handler's time since the
+  // start). Live, while measuring: with the interface's overruns and underruns, and empty unless
+  // something matters. Otherwise the figures of the last measurement.
+  QString StreamHealthText(int MeasuredChannel, double SampleRate, bool Live) const;
+
   // The chart as a PDF file, without the extra chart; false when it cannot be written.
   bool SavePdf(const QString& FileName);
 

@@ -2,6 +2,7 @@
 
 #include "analyzer/TAnalyzerDisplay.h"
 #include "analyzer/TChannelAssignment.h"
+#include "analyzer/TExtraChart.h"
 #include "analyzer/TInterfaceSelection.h"
 #include "analyzer/TViewTools.h"
 #include "widgets/ChartView.h"
@@ -27,7 +28,7 @@
 #include <QVBoxLayout>
 
 TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay, TInterfaceSelection& Interface,
-                             TChannelAssignment& Channels, TViewTools& ViewTools)
+                             TChannelAssignment& Channels, TViewTools& ViewTools, TExtraChart& Extra)
 {
   QWidget* central = Window.centralWidget();
   auto* mainLayout = new QHBoxLayout(central);
@@ -51,7 +52,7 @@ TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay,
   column->setContentsMargins(2, 2, 2, 2);
   column->setSpacing(6);
   for (QWidget* section : {Interface.Section(), BuildPresets(panel), Channels.Section(), LiveDisplay.LevelSection(),
-                           BuildModules(panel)}) {
+                           BuildMemory(panel), BuildModules(panel)}) {
     section->setParent(panel);
     column->addWidget(section);
   }
@@ -85,6 +86,8 @@ TAnalyzerForm::TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay,
   chartColumn->setSpacing(3);
   mainLayout->addLayout(chartColumn, 1);
   chartColumn->addLayout(ViewTools.ToolRow());
+  Extra.ToolRow()->addStretch(1);
+  chartColumn->addLayout(Extra.ToolRow());
   auto* chartRow = new QHBoxLayout();
   chartRow->setSpacing(2);
   chartColumn->addLayout(chartRow, 1);
@@ -158,6 +161,34 @@ QWidget* TAnalyzerForm::BuildModules(QWidget* Parent)
   return sec;
 }
 
+QWidget* TAnalyzerForm::BuildMemory(QWidget* Parent)
+{
+  // Enabled once the window owner has given the analyzer the copy & paste manager.
+  QGridLayout* l = nullptr;
+  QFrame* sec = TSection::Make(Parent, &l);
+  // The texts the copy & paste manager has for them.
+  l->addWidget(TSection::Heading("Memory", "lbMemory", 400, sec), 0, 0, 1, 3);
+  auto button = [&](const QString& text, const QString& name, const QString& hint) {
+    auto* b = new QToolButton(sec);
+    b->setText(text);
+    b->setObjectName(name);
+    b->setToolTip(hint);
+    b->setEnabled(false);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    return b;
+  };
+  for (int m = 0; m < 3; ++m) {
+    const QChar letter('A' + m);
+    sbMemory[static_cast<size_t>(m)] =
+        button(letter, QString("sbMemory") + letter, QString("Press to store chart in memory ") + letter);
+    l->addWidget(sbMemory[static_cast<size_t>(m)], 1, m);
+  }
+  sbMemoryPaste = button("Paste", "sbMemoryPaste", "View memory manager to paste charts");
+  TWindowLanguage::SetTag(sbMemoryPaste, 405);
+  l->addWidget(sbMemoryPaste, 2, 0, 1, 3);
+  return sec;
+}
+
 void TAnalyzerForm::BuildMenus(QMainWindow& Window, TViewTools& ViewTools)
 {
   auto add = [&Window](QMenu* menu, const QString& text, const QString& name, int tag) {
@@ -172,11 +203,11 @@ void TAnalyzerForm::BuildMenus(QMainWindow& Window, TViewTools& ViewTools)
   QMenu* file = bar->addMenu("File");
   file->setObjectName("File1");
   TWindowLanguage::SetTag(file, 101);
-  // Chart files and sound profiles come with a later version of this program.
-  for (QAction* a : {add(file, "Open", "Open1", 102), add(file, "Save", "Save1", 103),
-                     add(file, "Load sound profile (Ch1)", "Overlay1", 147),
-                     add(file, "Save as sound profile (Ch1)", "SaveassoundprofileCh11", 155)})
-    a->setEnabled(false);
+  Open1 = add(file, "Open", "Open1", 102);
+  Save1 = add(file, "Save", "Save1", 103);
+  file->addSeparator();
+  Overlay1 = add(file, "Load sound profile (Ch1)", "Overlay1", 147);
+  SaveassoundprofileCh11 = add(file, "Save as sound profile (Ch1)", "SaveassoundprofileCh11", 155);
   file->addSeparator();
   SavePDF1 = add(file, "PDF Export", "SavePDF1", 131);
   Print1 = add(file, "Print", "Print1", 132);

@@ -1,10 +1,10 @@
 #pragma once
 // TAnalyzerForm: the widgets of the analyzer window's shell and where everything stands, as a designer's
 // form holds them. The control column: the parts' sections (interface, channels, input levels), the
-// analyzer presets (resolution, speed, frequency weighting), Start with the progress bar, and the module
-// buttons. The chart column: the view tools' row, the chart and the offset controls. The status bar, the
-// menus and the chart's popup menu. The form holds no behaviour: the window connects the controls to its
-// handlers, and the parts bring their own widgets.
+// analyzer presets (resolution, speed, frequency weighting), Start with the progress bar, the memories and
+// the module buttons. The chart column: the view tools' row, the extra chart's row, the chart and the offset
+// controls. The status bar, the menus and the chart's popup menu. The form holds no behaviour: the window
+// connects the controls to its handlers, and the parts bring their own widgets.
 #include <array>
 
 class QAction;
@@ -19,6 +19,7 @@ class QToolButton;
 class QWidget;
 class TAnalyzerDisplay;
 class TChannelAssignment;
+class TExtraChart;
 class TInterfaceSelection;
 class TViewTools;
 
@@ -26,7 +27,7 @@ class TAnalyzerForm
 {
 public:
   TAnalyzerForm(QMainWindow& Window, TAnalyzerDisplay& LiveDisplay, TInterfaceSelection& Interface,
-                TChannelAssignment& Channels, TViewTools& ViewTools);
+                TChannelAssignment& Channels, TViewTools& ViewTools, TExtraChart& Extra);
 
   // ---- control column ----
   QScrollArea* ControlScroll = nullptr;  // the settings below Start scroll when the window is low
@@ -38,10 +39,18 @@ public:
   QToolButton* sbModul_Generator = nullptr;
   QToolButton* sbModul_RoomAnalyzer = nullptr;
   QToolButton* sbModul_yt = nullptr;
+  // Memories: A, B, C store the chart (tags 0, 1, 2), Paste opens the copy & paste manager. Enabled once the
+  // window owner has given the analyzer the manager.
+  std::array<QToolButton*, 3> sbMemory{};  // sbMemoryA, sbMemoryB, sbMemoryC
+  QToolButton* sbMemoryPaste = nullptr;
   // Status bar: 0 and 1 calibration status, 2 channel assignment and waiting texts, 3 messages.
   std::array<QLabel*, 4> StatusPanels{};
 
   // ---- menus ----
+  QAction* Open1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Overlay1 = nullptr;
+  QAction* SaveassoundprofileCh11 = nullptr;
   QAction* SavePDF1 = nullptr;
   QAction* Print1 = nullptr;
   QAction* Clipboard1 = nullptr;
@@ -69,5 +78,6 @@ public:
 private:
   QWidget* BuildPresets(QWidget* Parent);
   QWidget* BuildModules(QWidget* Parent);
+  QWidget* BuildMemory(QWidget* Parent);
   void BuildMenus(QMainWindow& Window, TViewTools& ViewTools);
 };

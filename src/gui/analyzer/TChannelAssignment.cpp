@@ -135,16 +135,19 @@ void TChannelAssignment::SwapLabels(int First, int Second)
   ApplyChannelLabels(false);
 }
 
+void TChannelAssignment::SetLabel(int Channel, const QString& Text)
+{
+  FLabels[Channel] = FSavedLabels[Channel] = Text;
+  ApplyChannelLabels(false);
+}
+
 void TChannelAssignment::CH11Click(int Channel)
 {
   if (Channel < 0 || Channel > 3)
     return;
   QString value = FLabels[Channel];
-  if (!TMessageService::Instance().InputQuery(QString("Text CH%1").arg(Channel + 1), QString(), value))
-    return;
-  FLabels[Channel] = value;
-  FSavedLabels[Channel] = value;
-  ApplyChannelLabels(false);
+  if (TMessageService::Instance().InputQuery(QString("Text CH%1").arg(Channel + 1), QString(), value))
+    SetLabel(Channel, value);
 }
 
 void TChannelAssignment::Std1Click()

@@ -47,6 +47,8 @@ public:
   // Current and saved texts back to Ch1 ... Ch4.
   void ResetLabels();
   void SwapLabels(int First, int Second);
+  // Current and saved text of Channel := Text, on the legend at once.
+  void SetLabel(int Channel, const QString& Text);
   const QStringList& Labels() const { return FLabels; }
 
   // ---- handlers ----

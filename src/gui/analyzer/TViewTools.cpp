@@ -198,28 +198,53 @@ void TViewTools::ShowSeries(int Channel)
   FDisplay.Chart()->SetTransparency(Channel, VisibleTransparency(Channel));
 }
 
-void TViewTools::PeakReset()
-{
-  FPeakDecayFactor = static_cast<float>(std::pow(10.0, -0.02));
-  TChartView* chart = FDisplay.Chart();
-  FPeakHoldCount.resize(static_cast<size_t>(chart->PointCount(TAnalyzerDisplay::ExtraSeries)), 0);
-  chart->FillY(TAnalyzerDisplay::ExtraSeries, FDisplay.Unit().Floor());
-}
+bool TViewTools::Hidden(int Channel) const { return sbRTAHide[static_cast<size_t>(Channel)]->isChecked(); }
 
-void TViewTools::StoreChartData()
+void TViewTools::StoreChartData() { FStored = ChartCurves(); }
+
+std::vector<TStoredSeries> TViewTools::ChartCurves() const
 {
   const TChartView* chart = FDisplay.Chart();
-  FStored.assign(static_cast<size_t>(chart->SeriesCount()), TStoredSeries{});
+  std::vector<TStoredSeries> curves(static_cast<size_t>(chart->SeriesCount()));
   for (int s = 0; s < chart->SeriesCount(); ++s) {
-    TStoredSeries& stored = FStored[static_cast<size_t>(s)];
-    const int n = chart->PointCount(s);
-    stored.X.resize(static_cast<size_t>(n));
-    stored.Y.resize(static_cast<size_t>(n));
-    for (int j = 0; j < n; ++j) {
-      stored.X[static_cast<size_t>(j)] = static_cast<float>(chart->X(s, j));
-      stored.Y[static_cast<size_t>(j)] = static_cast<float>(chart->Y(s, j));
-    }
+    TStoredSeries& curve = curves[static_cast<size_t>(s)];
+    for (double x : chart->XValues(s))
+      curve.X.push_back(static_cast<float>(x));
+    for (double y : chart->YValues(s))
+      curve.Y.push_back(static_cast<float>(y));
   }
+  return curves;
+}
+
+namespace {
+
+QVector<double> Doubles(const std::vector<float>& Values) { return QVector<double>(Values.begin(), Values.end()); }
+
+}  // namespace
+
+void TViewTools::PasteCurve(int Series, const TStoredSeries& Curve)
+{
+  TChartView* chart = FDisplay.Chart();
+  chart->SetSeriesData(Series, Doubles(Curve.X), Doubles(Curve.Y));
+  if (FStored.size() <= static_cast<size_t>(Series))
+    FStored.resize(static_cast<size_t>(Series) + 1);
+  FStored[static_cast<size_t>(Series)] = Curve;
+  chart->Redraw();
+}
+
+bool TViewTools::PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels)
+{
+  TChartView* chart = FDisplay.Chart();
+  if (static_cast<int>(Curves.size()) > chart->SeriesCount())
+    return false;
+  FStored = Curves;
+  if (!Curves.empty() && Curves[0].X.size() > 2) {
+    for (size_t k = 0; k < Curves.size() && k < 4; ++k)
+      chart->SetSeriesData(static_cast<int>(k), Doubles(Curves[k].X), Doubles(Curves[k].Y));
+    chart->SetPointLabels(0, Labels.mid(0, chart->PointCount(0)));
+  }
+  chart->Redraw();
+  return true;
 }
 
 void TViewTools::SwapSeries(int First, int Second)
@@ -300,7 +325,6 @@ void TViewTools::sbCursorOnOffClick()
   if (sbCursorOnOff->isChecked()) {
     chart->SetCursorEnabled(true);
     cbCursorChannelChange();
-    PeakReset();
   } else {
     chart->SetCursorEnabled(false);
     chart->SetAnnotation(TChartView::TCorner::BottomLeft, QString());
@@ -314,10 +338,9 @@ void TViewTools::cbCursorChannelChange()
   FCursorChannel = cbCursorChannel->currentIndex() + 1;
   if (!sbCursorOnOff->isChecked())
     chart->SetAnnotation(TChartView::TCorner::BottomLeft, QString());
-  if (FCursorChannel >= 1 && FCursorChannel <= 4) {
+  if (FCursorChannel >= 1 && FCursorChannel <= 4)
     chart->SetCursorSeries(FCursorChannel - 1);
-    PeakReset();
-  }
+  emit CursorChannelChanged();
 }
 
 void TViewTools::y21Click()

@@ -2,11 +2,14 @@
 // TViewTools: how the analyzer's chart is looked at. The tool row above the chart (bar layouts "Std",
 // "Side", "3D", the hide buttons of the four channels, the cursor and its channel), the offset controls
 // beside it with their popup, the view entries of the chart popup (transparency, y/2, y*2, y-Auto,
-// xy Default), and the stored chart data that offsets and channel swaps start from. The extra chart's
-// modes (peak hold, snapshot, subtraction) belong here as well.
+// xy Default), and the stored chart data that offsets and channel swaps start from. The extra chart's modes
+// are TExtraChart's; it follows the cursor channel chosen here.
+#include "analyzer/TStoredSeries.h"
+
 #include <QHBoxLayout>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <vector>
@@ -19,13 +22,6 @@ class QToolButton;
 class QWidget;
 class TAnalyzerControl;
 class TAnalyzerDisplay;
-
-// The stored x and y values of one chart series.
-struct TStoredSeries
-{
-  std::vector<float> X;
-  std::vector<float> Y;
-};
 
 class TViewTools : public QObject
 {
@@ -58,11 +54,18 @@ public:
   bool CursorOn() const;
   // Channel's hide button released and its bars visible.
   void ShowSeries(int Channel);
-  // Extra chart back to the floor, hold counts kept per band.
-  void PeakReset();
+  bool Hidden(int Channel) const;
   // arrStoredChartData := what every series of the chart shows.
   void StoreChartData();
   const std::vector<TStoredSeries>& StoredChartData() const { return FStored; }
+  // What every series of the chart shows now.
+  std::vector<TStoredSeries> ChartCurves() const;
+  // Series' points and its stored data := Curve.
+  void PasteCurve(int Series, const TStoredSeries& Curve);
+  // The stored data := Curves; the bar series of Ch1 ... Ch4 := Curves 0 ... 3 when the first has more
+  // than two points; channel 1's band labels := Labels (as far as it has points). False, and nothing
+  // changed, when Curves holds more series than the chart.
+  bool PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels);
   // Two channels change places: their bars and stored data (the offsets go back to 0).
   void SwapSeries(int First, int Second);
 
@@ -78,6 +81,10 @@ public:
   void y22Click();
   void yAuto1Click();
   void yStd1Click();
+
+signals:
+  // The cursor channel was chosen (by the user or the program); the extra chart follows it.
+  void CursorChannelChanged();
 
 private:
   QToolButton* MakeTool(const QString& Text, const QString& Name, const QString& Hint, QWidget* Parent);
@@ -101,6 +108,4 @@ private:
   std::vector<TStoredSeries> FStored;  // arrStoredChartData
   int FSeriesTransparency = 0;         // iSeriesTransparency
   int FCursorChannel = 1;              // byCursorChannel
-  float FPeakDecayFactor = 0.954992586f;  // siPeakDecayFactor
-  std::vector<int> FPeakHoldCount;     // iPeakHoldCount
 };

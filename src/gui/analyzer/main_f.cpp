@@ -4,11 +4,14 @@
 #include "analyzer/TAnalyzerForm.h"
 #include "analyzer/TAnalyzerModule.h"
 #include "analyzer/TChannelAssignment.h"
+#include "analyzer/TChartFiles.h"
+#include "analyzer/TExtraChart.h"
 #include "analyzer/TInterfaceSelection.h"
 #include "analyzer/TViewTools.h"
 #include "app/TAudioMessageRouter.h"
 #include "audio/TMeasurementSession.h"
 #include "calibration/BandCorrectionBuild.h"
+#include "io/ChartFile.h"
 #include "io/ProgramFolder.h"
 #include "io/UILanguage.h"
 #include "io/UserManual.h"
@@ -170,7 +173,9 @@ void TFMAnalyzer::BuildComponents()
   FInterface = new TInterfaceSelection(FSession, central);
   FChannels = new TChannelAssignment(FSession, *FDisplay->Chart(), central);
   FViewTools = new TViewTools(*FDisplay, *this, central);
-  FForm = std::make_unique<TAnalyzerForm>(*this, *FDisplay, *FInterface, *FChannels, *FViewTools);
+  FExtraChart = new TExtraChart(*FDisplay, *FViewTools, *this, central);
+  FFiles = new TChartFiles(*this, *FDisplay, *FViewTools, *FChannels, *FExtraChart, this);
+  FForm = std::make_unique<TAnalyzerForm>(*this, *FDisplay, *FInterface, *FChannels, *FViewTools, *FExtraChart);
   const TAnalyzerForm& f = *FForm;
 
   connect(FInterface, &TInterfaceSelection::InterfaceChosen, this, &TFMAnalyzer::OnInterfaceChosen);
@@ -181,23 +186,29 @@ void TFMAnalyzer::BuildComponents()
   connect(FInterface, &TInterfaceSelection::StartAllowed, f.BT_Analyse1, &QWidget::setEnabled);
   connect(FInterface, &TInterfaceSelection::StatusText, f.StatusPanels[2], &QLabel::setText);
   connect(FChannels, &TChannelAssignment::StatusText, f.StatusPanels[2], &QLabel::setText);
+  connect(FExtraChart, &TExtraChart::StatusText, this, &TFMAnalyzer::ShowStatusText);
+  connect(FFiles, &TChartFiles::StatusText, this, &TFMAnalyzer::ShowStatusText);
   connect(FChannels, &TChannelAssignment::MeasuredChannelChosen, this, &TFMAnalyzer::cbCHannelMEssChange);
   FChannels->Heading()->installEventFilter(this);
   FDisplay->LevelHeading()->installEventFilter(this);
   TChartView* chart = FDisplay->Chart();
   connect(chart, &TChartView::CursorMoved, this, &TFMAnalyzer::ShowCursorValue);
-  connect(chart->Plot(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { FForm->ChartPopup->exec(FDisplay->Chart()->Plot()->mapToGlobal(pos)); });
+  connect(chart->Plot(), &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    // The right button began a zoom rectangle that the popup would leave behind as a dot.
+    QCustomPlot* plot = FDisplay->Chart()->Plot();
+    plot->selectionRect()->cancel();
+    FForm->ChartPopup->exec(plot->mapToGlobal(pos));
+  });
 
   // Only a person's choice runs a handler, never an item the program selects itself.
   connect(f.cbOktave, qOverload<int>(&QComboBox::activated), this, [this](int) { CHangeOktave(); });
   connect(f.cbSetSmooth, qOverload<int>(&QComboBox::activated), this, [this](int) { cbSetSmoothChange(); });
   connect(f.cbACZ_Gewichtung, qOverload<int>(&QComboBox::activated), this, [this](int) { cbACZ_GewichtungChange(); });
   connect(f.BT_Analyse1, &QPushButton::clicked, this, [this](bool) { BT_Analyse1Click(); });
-  connect(f.SavePDF1, &QAction::triggered, this, &TFMAnalyzer::SavePDF1Click);
-  connect(f.Print1, &QAction::triggered, this, [this] { FDisplay->Chart()->PrintPreview(this); });
-  for (QAction* a : {f.Clipboard1, f.Clipboard2})
-    connect(a, &QAction::triggered, this, &TFMAnalyzer::Clipboard1Click);
+  FFiles->ConnectMenu(f);
+  for (int m = -1; m < 3; ++m)
+    connect(m < 0 ? f.sbMemoryPaste : f.sbMemory[static_cast<size_t>(m)], &QToolButton::clicked, this,
+            [this, m] { FMemoryOpener(m); });
   connect(f.Quit1, &QAction::triggered, this, &QWidget::close);
   connect(f.dBFs1, &QAction::triggered, this, [this] { SetUnit(0, false); });
   connect(f.dBFSRMS1, &QAction::triggered, this, [this] { SetUnit(1, false); });
@@ -217,7 +228,11 @@ void TFMAnalyzer::BuildComponents()
   connect(f.sbModul_RoomAnalyzer, &QToolButton::clicked, this, [this] { ModuleClick(TModule::Room); });
   connect(f.sbModul_yt, &QToolButton::clicked, this, [this] { ModuleClick(TModule::Logger); });
   connect(f.Info1, &QAction::triggered, this,
-          [] { TMessageService::Information(QString::fromStdString(InfoText())); });
+          [this] {
+            const QString health = FDisplay->StreamHealthText(byASIOMesskanalStart, FInterface->SampleRate(), false);
+            TMessageService::Information(QString::fromStdString(InfoText()) +
+                                         (FMeasuredOnce && !health.isEmpty() ? "\nLast measurement: " + health : ""));
+          });
   connect(f.SelfTest1, &QAction::triggered, this, [this] { TSelfTestDialog(this).exec(); });
   connect(f.ClearRTA, &QAction::triggered, this, &TFMAnalyzer::Reset2Click);
   for (size_t i = 0; i < f.Swaps.size(); ++i) {
@@ -286,7 +301,7 @@ void TFMAnalyzer::FormActivate()
   }
   TSettingsWriter::Write();
   if (!stSetOpenFileDialogInitialDir.isEmpty())
-    FOpenDialogFolder = stSetOpenFileDialogInitialDir;
+    FFiles->SetFolder(stSetOpenFileDialogInitialDir);
   setWindowTitle("Vemra");
   SetUnit(IniData.RTA_Unit, false);
   CHangeOktave();
@@ -417,7 +432,7 @@ void TFMAnalyzer::PrepareMeasurement()
   MicBandCorrection = std::move(build.MicBandCorrection);
   FBandCorrection = std::move(build.BandCorrection);
   ShowMicSystemStatus();
-  FViewTools->PeakReset();
+  FExtraChart->PeakReset();
   PrepareNeeded = false;
 }
 
@@ -543,6 +558,7 @@ void TFMAnalyzer::StartMeasurement()
   }
   PrepareNeeded = true;
   PrepareMeasurement();
+  FSession.Dispatcher().CallbackTime.Reset();
   request.SampleRate = FInterface->SampleRate();
   request.Analyzer = AnalyzerSettings();
   try {
@@ -553,6 +569,8 @@ void TFMAnalyzer::StartMeasurement()
     return;
   }
   FrameCount = 0;
+  FMeasuredOnce = true;
+  FHealthShown.start();
   FForm->BT_Analyse1->setText("Stop");
   boRTAMessdatenNichtGespeichert = true;
   UpdateControlsForMeasuring();
@@ -643,7 +661,8 @@ void TFMAnalyzer::DisplayFrame()
       FrameCount = 0;
     FForm->ProgressBar1->setValue(FrameCount);
   }
-  if (!Measuring())
+  // While a stop plays its silence the chart keeps what was measured.
+  if (!Measuring() || FStopping)
     return;
   TAudioDispatcher& d = FSession.Dispatcher();
   // A frame belongs to the display only while the callback waits for the next request.
@@ -651,7 +670,15 @@ void TFMAnalyzer::DisplayFrame()
     return;
   FDisplay->ShowInputLevels();
   const std::optional<TBroadbandLevels> readout = FDisplay->UpdateDisplay(FrameSettings());
+  FExtraChart->FrameShown();
   FDisplay->Chart()->RedrawData();
+  // Unusable samples and a block handler short of time are told while they occur.
+  if (FHealthShown.elapsed() >= 1000) {
+    FHealthShown.restart();
+    const QString health = FDisplay->StreamHealthText(byASIOMesskanalStart, FInterface->SampleRate(), true);
+    if (!health.isEmpty())
+      ShowStatusText(health);
+  }
   ++FramesShown;
   for (TAnalyzerModule* m : FModules)
     m->FrameShown(readout);
@@ -697,21 +724,12 @@ void TFMAnalyzer::SetModuleOpener(TModule Which, std::function<void()> Open)
 {
   const bool enabled = static_cast<bool>(Open);
   FModuleOpeners[static_cast<size_t>(Which)] = std::move(Open);
-  TAnalyzerForm& f = *FForm;
-  switch (Which) {
-    case TModule::Setup:
-      f.Settings1->setEnabled(enabled);
-      break;
-    case TModule::Generator:
-      f.sbModul_Generator->setEnabled(enabled);
-      break;
-    case TModule::Room:
-      f.sbModul_RoomAnalyzer->setEnabled(enabled);
-      break;
-    case TModule::Logger:
-      f.sbModul_yt->setEnabled(enabled);
-      break;
-  }
+  const TAnalyzerForm& f = *FForm;
+  if (Which == TModule::Setup)
+    f.Settings1->setEnabled(enabled);
+  else
+    (Which == TModule::Generator ? f.sbModul_Generator : Which == TModule::Room ? f.sbModul_RoomAnalyzer : f.sbModul_yt)
+        ->setEnabled(enabled);
 }
 
 void TFMAnalyzer::ModuleClick(TModule Which)
@@ -803,31 +821,39 @@ QString TFMAnalyzer::Readout() const { return FDisplay->Readout(); }
 
 double TFMAnalyzer::Bar(int Channel, int Band) const { return FDisplay->Chart()->Y(Channel, Band); }
 
-// =====================================================================================================
-// File and Help menus
-// =====================================================================================================
-
-void TFMAnalyzer::SavePDF1Click()
+void TFMAnalyzer::SetMemoryOpener(std::function<void(int Slot)> Open)
 {
-  QString name = TMessageService::Instance().SaveFileName("PDF Export", FOpenDialogFolder, "PDF (*.pdf);;All (*.*)");
-  if (name.isEmpty())
-    return;
-  if (QFileInfo(name).suffix().isEmpty())
-    name += ".pdf";
-  if (!FDisplay->SavePdf(name))
-    TMessageService::Error("Cannot write " + name);
-  else
-    TMessageService::Information(Tr("Chart saved as PDF: ", 123) + name);
+  FMemoryOpener = std::move(Open);
+  for (QToolButton* b : FForm->sbMemory)
+    b->setEnabled(static_cast<bool>(FMemoryOpener));
+  FForm->sbMemoryPaste->setEnabled(static_cast<bool>(FMemoryOpener));
 }
 
+std::vector<TStoredSeries> TFMAnalyzer::ChartCurves() const { return FViewTools->ChartCurves(); }
 
-void TFMAnalyzer::Clipboard1Click()
+QStringList TFMAnalyzer::BandLabels() const { return FDisplay->Chart()->PointLabels(0); }
+
+void TFMAnalyzer::ShowChannel(int Channel)
 {
-  FDisplay->Chart()->CopyToClipboard();
-  TMessageService::Information(Tr("Chart copied to clipboard.", 126));
+  if (FViewTools->Hidden(Channel)) {
+    FViewTools->ShowSeries(Channel);
+    FDisplay->Chart()->Redraw();
+  }
 }
 
+void TFMAnalyzer::PasteCurve(int Channel, const TStoredSeries& Curve) { FViewTools->PasteCurve(Channel, Curve); }
 
+void TFMAnalyzer::PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels)
+{
+  // Bars of another resolution bring their resolution with them, so that the next measurement draws on
+  // the bands they show.
+  const size_t bands = Curves.empty() ? 0 : Curves[0].X.size();
+  if (Curves.size() <= TAnalyzerDisplay::ExtraSeries + 1u && bands != FBandFrequencies.size() &&
+      std::find(ChartBandCounts.begin(), ChartBandCounts.end(), bands) != ChartBandCounts.end())
+    SetResolution(ChartResolutionIndex(bands));
+  if (!FViewTools->PasteChart(Curves, Labels))
+    TMessageService::Warning("To many channels! ");
+}
 
 // =====================================================================================================
 // Closing

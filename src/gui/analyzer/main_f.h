@@ -2,7 +2,8 @@
 // TFMAnalyzer: the main window of Vemra, a real-time analyzer. The window is the shell: menus, module
 // buttons, Start/Stop, the analyzer's settings (resolution, speed, weighting), its start-up and closing.
 // Its parts do the rest: the interface choice (TInterfaceSelection), the channels and their inputs
-// (TChannelAssignment), the live display (TAnalyzerDisplay) and the view tools (TViewTools).
+// (TChannelAssignment), the live display (TAnalyzerDisplay), the view tools (TViewTools), the extra chart
+// (TExtraChart) and the File menu's chart files, sound profiles and exports (TChartFiles).
 //
 // Audio goes through the measurement session, which the window is given; the messages of the audio
 // callback reach it as signals of the message router. Other windows see the analyzer only through
@@ -33,6 +34,8 @@ class TAnalyzerDisplay;
 class TAnalyzerForm;
 class TAudioMessageRouter;
 class TChannelAssignment;
+class TChartFiles;
+class TExtraChart;
 class TInterfaceSelection;
 class TMeasurementSession;
 class TViewTools;
@@ -59,6 +62,7 @@ public:
   void Attach(TAnalyzerModule& Module) override;
   void Detach(TAnalyzerModule& Module) override;
   void SetDataUnsaved(bool Unsaved) override { boRTAMessdatenNichtGespeichert = Unsaved; }
+  bool DataUnsaved() const override { return boRTAMessdatenNichtGespeichert; }
   void SetFrameCountdown(int Frames) override;
   int ChannelCountIn() const override;
   int ChannelInput(int Channel) const override;
@@ -78,6 +82,11 @@ public:
   float LevelOffset(int Channel) const override;
   QString Readout() const override;
   double Bar(int Channel, int Band) const override;
+  std::vector<TStoredSeries> ChartCurves() const override;
+  QStringList BandLabels() const override;
+  void ShowChannel(int Channel) override;
+  void PasteCurve(int Channel, const TStoredSeries& Curve) override;
+  void PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels) override;
 
   // Status bar, message panel.
   void ShowStatusText(const QString& Text);
@@ -88,6 +97,10 @@ public:
   // a running measurement stops before the room, the logger or the setup opens.
   enum class TModule { Setup, Generator, Room, Logger };
   void SetModuleOpener(TModule Which, std::function<void()> Open);
+  // The copy & paste manager, which the window owner gives the analyzer: Open(0 ... 2) stores the chart
+  // into memory A ... C and shows it, Open(-1) only shows the manager. Until then the memory buttons stay
+  // disabled.
+  void SetMemoryOpener(std::function<void(int Slot)> Open);
 
 protected:
   void closeEvent(QCloseEvent* Event) override;
@@ -139,9 +152,7 @@ private:
 
   void ModuleClick(TModule Which);
 
-  // ---- menu File, Help; closing ----
-  void SavePDF1Click();
-  void Clipboard1Click();
+  // ---- closing ----
   void FormCloseQuery(bool& CanClose);
   void FormDestroy();
 
@@ -151,8 +162,11 @@ private:
   TInterfaceSelection* FInterface = nullptr;
   TChannelAssignment* FChannels = nullptr;
   TViewTools* FViewTools = nullptr;
+  TExtraChart* FExtraChart = nullptr;
+  TChartFiles* FFiles = nullptr;
   std::vector<TAnalyzerModule*> FModules;
   std::array<std::function<void()>, 4> FModuleOpeners;
+  std::function<void(int)> FMemoryOpener;
 
   TComboCache FComboCache;
   int byASIOMesskanalStart = 0;
@@ -186,5 +200,6 @@ private:
   bool FDestroyed = false;
   bool FStopping = false;
   QElapsedTimer FMessageClosed;
-  QString FOpenDialogFolder;
+  QElapsedTimer FHealthShown;  // when the stream's health was last looked at
+  bool FMeasuredOnce = false;
 };

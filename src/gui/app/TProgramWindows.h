@@ -15,6 +15,7 @@
 #include <memory>
 
 class TFMAnalyzer;
+class TMemoryForm;
 
 class TProgramWindows
 {
@@ -26,6 +27,7 @@ public:
   TProgramWindows& operator=(const TProgramWindows&) = delete;
 
   TFMAnalyzer& Analyzer() const { return *FAnalyzer; }
+  TMemoryForm& MemoryManager() const { return *FMemory; }
   TMeasurementSession& Session() { return FSession; }
   TAudioMessageRouter& Router() { return FRouter; }
   // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
@@ -40,4 +42,5 @@ private:
   TMeasurementSession FSession;
   TAudioMessageRouter FRouter;
   std::unique_ptr<TFMAnalyzer> FAnalyzer;
+  std::unique_ptr<TMemoryForm> FMemory;
 };
