@@ -1,27 +1,19 @@
 #include "io/RoomProjectFile.h"
 
-#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "io/AtomicFile.h"
 #include "io/BoundedFileRead.h"
+#include "io/ByteStream.h"
 #include "io/TextDecoding.h"
-
-static_assert(std::endian::native == std::endian::little, "the project file is written in the machine's byte order");
 
 namespace {
 
 // --- Writing -------------------------------------------------------------------------------------------
 
-class TWriter {
+class TWriter : public TByteWriter {
 public:
-  template <typename T>
-  void Put(T v) {
-    char b[sizeof(T)];
-    std::memcpy(b, &v, sizeof(T));
-    FBytes.append(b, sizeof(T));
-  }
   void Count(std::size_t n) {
     if (n > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
       throw TRoomProjectError("too many items for a project file");
@@ -32,33 +24,20 @@ public:
     Count(u.size());
     for (char16_t c : u) Put<std::uint16_t>(static_cast<std::uint16_t>(c));
   }
-  std::string Take() { return std::move(FBytes); }
-
-private:
-  std::string FBytes;
 };
 
 // --- Reading -------------------------------------------------------------------------------------------
 
-class TReader {
+class TReader : public TByteReader<TRoomProjectError> {
 public:
-  explicit TReader(std::string_view Bytes) : FBytes(Bytes) {}
+  explicit TReader(std::string_view Bytes) : TByteReader(Bytes, "project file ends early") {}
 
-  template <typename T>
-  T Get() {
-    Need(sizeof(T));
-    T v;
-    std::memcpy(&v, FBytes.data() + FPos, sizeof(T));
-    FPos += sizeof(T);
-    return v;
-  }
   // A count of items that take at least ItemBytes each: negative or beyond the rest of the bytes fails.
   std::size_t Count(std::size_t ItemBytes) {
     const auto n = Get<std::int32_t>();
     if (n < 0) throw TRoomProjectError("negative count in project file");
     const auto count = static_cast<std::size_t>(n);
-    if (ItemBytes > 0 && count > (FBytes.size() - FPos) / ItemBytes)
-      throw TRoomProjectError("project file ends early");
+    if (ItemBytes > 0 && count > Remaining() / ItemBytes) throw TRoomProjectError("project file ends early");
     return count;
   }
   std::string Text() {
@@ -74,13 +53,6 @@ public:
     for (std::size_t i = 0; i < n; ++i) v.push_back(Text());
     return v;
   }
-
-private:
-  void Need(std::size_t n) const {
-    if (FBytes.size() - FPos < n) throw TRoomProjectError("project file ends early");
-  }
-  std::string_view FBytes;
-  std::size_t FPos = 0;
 };
 
 }  // namespace

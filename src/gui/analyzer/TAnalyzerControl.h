@@ -29,6 +29,8 @@ public:
   virtual void Detach(TAnalyzerModule& Module) = 0;
   // Measurements not saved: set by every start; a module that saved or discarded them clears it.
   virtual void SetDataUnsaved(bool Unsaved) = 0;
+  // The chart's "Reset": every bar back to the floor, every engine afresh.
+  virtual void ResetMeasurement() = 0;
   // The progress bar counts the next Frames drawn frames down (a procedure's progress) instead of counting
   // frames up; 0 ends the countdown.
   virtual void SetFrameCountdown(int Frames) = 0;

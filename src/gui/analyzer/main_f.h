@@ -59,6 +59,7 @@ public:
   void Attach(TAnalyzerModule& Module) override;
   void Detach(TAnalyzerModule& Module) override;
   void SetDataUnsaved(bool Unsaved) override { boRTAMessdatenNichtGespeichert = Unsaved; }
+  void ResetMeasurement() override { Reset2Click(); }
   void SetFrameCountdown(int Frames) override;
   int ChannelCountIn() const override;
   int ChannelInput(int Channel) const override;

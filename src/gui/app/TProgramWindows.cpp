@@ -1,12 +1,18 @@
 #include "app/TProgramWindows.h"
 
 #include "analyzer/main_f.h"
+#include "generator/sine_f.h"
 #include "io/ini_data.h"
+#include "logger/yt_f.h"
 
 TProgramWindows::TProgramWindows(const QStringList& Arguments)
     : FRT(48000.0f), FSession(IniData.Pnoise_Testsignal, &FRT), FRouter(FSession)
 {
   FAnalyzer = std::make_unique<TFMAnalyzer>(FSession, FRouter, Arguments);
+  FGenerator = std::make_unique<TSine1>(FSession, FRouter, *FAnalyzer);
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Generator, [this] { FGenerator->Open(FAnalyzer->pos()); });
+  FLogger = std::make_unique<Tytmess>(FSession, *FAnalyzer);
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Logger, [this] { FLogger->Open(); });
 }
 
 TProgramWindows::~TProgramWindows() = default;

@@ -15,6 +15,8 @@
 #include <memory>
 
 class TFMAnalyzer;
+class TSine1;
+class Tytmess;
 
 class TProgramWindows
 {
@@ -26,6 +28,8 @@ public:
   TProgramWindows& operator=(const TProgramWindows&) = delete;
 
   TFMAnalyzer& Analyzer() const { return *FAnalyzer; }
+  TSine1& Generator() const { return *FGenerator; }
+  Tytmess& Logger() const { return *FLogger; }
   TMeasurementSession& Session() { return FSession; }
   TAudioMessageRouter& Router() { return FRouter; }
   // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
@@ -40,4 +44,6 @@ private:
   TMeasurementSession FSession;
   TAudioMessageRouter FRouter;
   std::unique_ptr<TFMAnalyzer> FAnalyzer;
+  std::unique_ptr<TSine1> FGenerator;
+  std::unique_ptr<Tytmess> FLogger;
 };
