@@ -216,8 +216,9 @@ void TSine1::Open(const QPoint& AnalyzerPosition)
 {
   TWindowLanguage::Apply(this);
   move(AnalyzerPosition + QPoint(10, 10));
+  if (isVisible())
+    raise();
   show();
-  raise();
   activateWindow();
   // Platforms without a window manager never activate the window.
   FormActivate();

@@ -234,7 +234,6 @@ void Tytmess::Open()
   FSession.ResetLeqRMSPeak();
   setWindowModality(Qt::ApplicationModal);
   show();
-  raise();
   activateWindow();
   FormActivate();
 }
@@ -407,24 +406,26 @@ void Tytmess::FitLevelAxis()
   double lo = 0.0, hi = 0.0;
   if (!Chartyt->VisibleValueRange(Chartyt->XMinimum(), Chartyt->XMaximum(), lo, hi))
     return;
-  // A level that does not move at all still needs a range to be drawn in.
-  if (hi - lo < 0.01) {
-    lo -= 0.5;
-    hi += 0.5;
-  }
-  Chartyt->SetLevelRange(lo, hi);
+  FFittedLevels = {lo, hi};
+  // A little room above and below, so that no curve runs along the edge of the plot.
+  const double margin = std::max(0.04 * (hi - lo), 0.25);
+  Chartyt->SetLevelRange(lo - margin, hi + margin);
 }
 
 void Tytmess::ApplyYAxisRule(const TLoggerTick& Tick)
 {
-  const float range = static_cast<float>(std::fabs(Chartyt->LevelMaximum() - Chartyt->LevelMinimum()));
+  // The levels the axis was fitted to (while it follows the curves), else the axis as it stands.
+  const bool fitted = FLevelAxisAutomatic && FFittedLevels;
+  const double lo = fitted ? FFittedLevels->first : Chartyt->LevelMinimum();
+  const double hi = fitted ? FFittedLevels->second : Chartyt->LevelMaximum();
+  const float range = static_cast<float>(std::fabs(hi - lo));
   if (siYtAchseReferenz > 0.0f && std::fabs(siYtAchseReferenz - Tick.AveUrms) >= 5.0f)
     FLevelAxisAutomatic = true;
   if (range < 2.0f) {
     // A steady level gets a fixed axis with 2 dB of room above and below.
     FLevelAxisAutomatic = false;
     siYtAchseReferenz = Tick.AveUpeak;
-    Chartyt->SetLevelRange(Chartyt->LevelMinimum() - 2.0, Chartyt->LevelMaximum() + 2.0);
+    Chartyt->SetLevelRange(lo - 2.0, hi + 2.0);
     Chartyt->Redraw();
   }
 }
@@ -434,6 +435,7 @@ void Tytmess::sbClearClick()
   FAnalyzer.ResetMeasurement();
   for (int s = 0; s < 3; ++s)
     Chartyt->ClearSeries(s);
+  FFittedLevels.reset();
   FLog.Clear(Now());
   ShowWholeRecording(FLog.StartTime());
   FSession.ResetLeqRMSPeak();

@@ -10,6 +10,9 @@
 
 #include <QMainWindow>
 
+#include <optional>
+#include <utility>
+
 class QAction;
 class QButtonGroup;
 class QFrame;
@@ -90,6 +93,7 @@ private:
   bool boYtMessdatenNichtGespeichert = false;
   float siYtAchseReferenz = -999.0f;
   bool FLevelAxisAutomatic = true;
+  std::optional<std::pair<double, double>> FFittedLevels;  // lowest and highest level the axis was fitted to
   bool FLampOn = false;
   QString FFileFolder;
 
