@@ -122,7 +122,9 @@ void TSine1::BuildComponents()
   tbNoiseVol->setInvertedControls(true);
   tbNoiseVol->setPageStep(5);
   tbNoiseVol->setMinimumHeight(120);
+  level->addWidget(new QLabel("0 dB", this), 0, Qt::AlignHCenter);
   level->addWidget(tbNoiseVol, 1, Qt::AlignHCenter);
+  level->addWidget(new QLabel("-60 dB", this), 0, Qt::AlignHCenter);
   buStart = new QPushButton("On", this);
   buStart->setObjectName("buStart");
   buStart->setCheckable(true);
@@ -130,11 +132,12 @@ void TSine1::BuildComponents()
   bold.setBold(true);
   buStart->setFont(bold);
   buStart->setMinimumWidth(86);
+  // Released: a dull green; down (the signal plays): bright and outlined.
   buStart->setStyleSheet(
-      "QPushButton { color: white; border-radius: 4px; border: 1px solid #1f6a2a; padding: 4px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3cb050, stop:1 #237a32); }"
-      "QPushButton:checked { border: 2px solid #0c3d14;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1e7a2c, stop:1 #5fd070); }");
+      "QPushButton { color: #e3f2e5; border-radius: 4px; border: 1px solid #1f5a28; padding: 4px;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4e8a57, stop:1 #2f5e36); }"
+      "QPushButton:checked { color: white; border: 2px solid #b6ffbf;"
+      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #36e05a, stop:1 #149a30); }");
   level->addWidget(buStart);
   layout->addLayout(level);
 
