@@ -77,7 +77,12 @@ Tytmess::Tytmess(TMeasurementSession& Session, TAnalyzerControl& Analyzer, QWidg
   FAnalyzer.Attach(*this);
 }
 
-Tytmess::~Tytmess() { FAnalyzer.Detach(*this); }
+Tytmess::~Tytmess()
+{
+  FAnalyzer.Detach(*this);
+  // The overview goes while its chart is still there.
+  delete ChartTool1;
+}
 
 double Tytmess::Now() { return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0; }
 

@@ -18,7 +18,7 @@ constexpr double kMinBandPixels = 6.0;
 
 }  // namespace
 
-TChartPager::TChartPager(TChartView& Chart, int Tracked) : QObject(&Chart), FChart(Chart)
+TChartPager::TChartPager(TChartView& Chart, int Tracked) : QObject(&Chart), FChart(Chart), FPlot(Chart.Plot())
 {
   QCustomPlot* plot = Chart.Plot();
   QCPAxisRect* main = plot->axisRect();
@@ -73,7 +73,19 @@ TChartPager::TChartPager(TChartView& Chart, int Tracked) : QObject(&Chart), FCha
   plot->installEventFilter(this);
 }
 
-TChartPager::~TChartPager() = default;
+TChartPager::~TChartPager()
+{
+  if (!FPlot)
+    return;
+  FPlot->removeEventFilter(this);
+  FPlot->removeItem(FBand);
+  FPlot->removeGraph(FGraph);
+  if (FActive) {
+    FPlot->plotLayout()->take(FRect);
+    FPlot->plotLayout()->simplify();
+  }
+  delete FRect;
+}
 
 void TChartPager::SetActive(bool On)
 {

@@ -5,11 +5,13 @@
 // widens or narrows it, a click beside the band centres it there; zooming the chart itself (wheel,
 // rectangle) moves the band along. While inactive the overview is hidden and the chart keeps its x range.
 #include <QObject>
+#include <QPointer>
 
 class QCPAxisRect;
 class QCPGraph;
 class QCPItemRect;
 class QCPRange;
+class QCustomPlot;
 class QMouseEvent;
 class TChartView;
 
@@ -20,6 +22,7 @@ public:
   // Tracked: the chart's line series the overview shows (it shares the series' points, so it needs no
   // copy and follows every new point). The overview takes a quarter of the height (the chart three).
   TChartPager(TChartView& Chart, int Tracked);
+  // Takes the overview out of the chart again; the owner deletes the pager before the chart.
   ~TChartPager() override;
 
   void SetActive(bool On);
@@ -43,6 +46,7 @@ private:
   bool Move(QMouseEvent* Event);
 
   TChartView& FChart;
+  QPointer<QCustomPlot> FPlot;
   QCPAxisRect* FRect = nullptr;
   QCPGraph* FGraph = nullptr;
   QCPItemRect* FBand = nullptr;
