@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -155,29 +156,44 @@ std::string LevelText(float Level) {
 
 }  // namespace
 
-std::string LoggerCSVText(const TLoggerRecording& Recording) {
-  constexpr std::string_view sep = ",";
-  std::string out = "Time";
-  for (const TLoggerCurve& c : Recording.Curves) out += std::string(sep) + QuoteCSVField(Trimmed(c.Title), sep);
-  out += "\r\n";
-  // The curves' times merged: every row takes the next time of any curve and the points of all curves
-  // that have a point at exactly that time.
+namespace {
+
+// Walks the curves' times merged: every step takes the next time of any curve and the points of all
+// curves that have a point at exactly that time (nullptr for the others).
+void ForEachPointTime(const TLoggerRecording& Recording,
+                      const std::function<void(double, const std::vector<const TLoggerPoint*>&)>& Visit) {
   std::vector<std::size_t> next(Recording.Curves.size(), 0);
+  std::vector<const TLoggerPoint*> at(Recording.Curves.size());
   for (;;) {
     double t = std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < next.size(); ++k) {
       const auto& points = Recording.Curves[k].Points;
       if (next[k] < points.size()) t = std::min(t, points[next[k]].Time);
     }
-    if (std::isinf(t)) break;
-    out += LoggerTimeText(t);
+    if (std::isinf(t)) return;
     for (std::size_t k = 0; k < next.size(); ++k) {
       const auto& points = Recording.Curves[k].Points;
+      at[k] = next[k] < points.size() && points[next[k]].Time == t ? &points[next[k]++] : nullptr;
+    }
+    Visit(t, at);
+  }
+}
+
+}  // namespace
+
+std::string LoggerCSVText(const TLoggerRecording& Recording) {
+  constexpr std::string_view sep = ",";
+  std::string out = "Time";
+  for (const TLoggerCurve& c : Recording.Curves) out += std::string(sep) + QuoteCSVField(Trimmed(c.Title), sep);
+  out += "\r\n";
+  ForEachPointTime(Recording, [&](double Time, const std::vector<const TLoggerPoint*>& At) {
+    out += LoggerTimeText(Time);
+    for (const TLoggerPoint* p : At) {
       out += sep;
-      if (next[k] < points.size() && points[next[k]].Time == t) out += LevelText(points[next[k]++].Level);
+      if (p) out += LevelText(p->Level);
     }
     out += "\r\n";
-  }
+  });
   return out;
 }
 
@@ -189,38 +205,47 @@ void WriteLoggerCSV(const std::filesystem::path& FileName, const TLoggerRecordin
   }
 }
 
+namespace {
+
+// A level as the double of its shortest decimal form (-23.45f gives -23.45, not -23.450000762939453).
+double ShortestDouble(float Value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, Value).ptr;
+  double out = Value;
+  std::from_chars(text, end, out);
+  return out;
+}
+
+}  // namespace
+
 nlohmann::json DescribeLoggerFile(const std::filesystem::path& FileName) {
   const TLoggerRecording rec = ReadLoggerFile(FileName);
-  nlohmann::json curves = nlohmann::json::array();
+  nlohmann::json titles = nlohmann::json::array(), counts = nlohmann::json::array(),
+                 breaks = nlohmann::json::array(), columns = nlohmann::json::array({"time"});
   for (const TLoggerCurve& c : rec.Curves) {
-    nlohmann::json d{{"title", c.Title}, {"points", c.Points.size()}};
-    std::size_t breaks = 0;
-    float lowest = std::numeric_limits<float>::infinity(), highest = -lowest;
-    for (const TLoggerPoint& p : c.Points) {
-      if (std::isnan(p.Level)) {
-        ++breaks;
-        continue;
-      }
-      lowest = std::min(lowest, p.Level);
-      highest = std::max(highest, p.Level);
-    }
-    d["breaks"] = breaks;
-    if (!c.Points.empty()) {
-      d["first"] = LoggerTimeText(c.Points.front().Time);
-      d["last"] = LoggerTimeText(c.Points.back().Time);
-    }
-    if (highest >= lowest) {
-      d["min_db"] = lowest;
-      d["max_db"] = highest;
-      const auto last = std::find_if(c.Points.rbegin(), c.Points.rend(), [](const TLoggerPoint& p) {
-        return !std::isnan(p.Level);
-      });
-      d["last_db"] = last->Level;
-    }
-    curves.push_back(std::move(d));
+    titles.push_back(c.Title);
+    counts.push_back(c.Points.size());
+    breaks.push_back(std::count_if(c.Points.begin(), c.Points.end(), [](const TLoggerPoint& p) {
+      return std::isnan(p.Level);
+    }));
+    columns.push_back(Trimmed(c.Title));
   }
-  return {{"format", "vmRY"},
-          {"version", LoggerFileVersion},
+  nlohmann::json rows = nlohmann::json::array();
+  ForEachPointTime(rec, [&](double Time, const std::vector<const TLoggerPoint*>& At) {
+    nlohmann::json row = nlohmann::json::array({LoggerTimeText(Time)});
+    for (const TLoggerPoint* p : At) {
+      if (p && !std::isnan(p->Level))
+        row.push_back(ShortestDouble(p->Level));
+      else
+        row.push_back(nullptr);
+    }
+    rows.push_back(std::move(row));
+  });
+  return {{"kind", "Level logger recording"},
+          {"format_version", LoggerFileVersion},
           {"start", LoggerTimeText(rec.StartTime)},
-          {"curves", std::move(curves)}};
+          {"curves", std::move(titles)},
+          {"point_counts", std::move(counts)},
+          {"breaks", std::move(breaks)},
+          {"points", {{"columns", std::move(columns)}, {"rows", std::move(rows)}}}};
 }

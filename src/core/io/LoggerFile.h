@@ -73,6 +73,7 @@ std::string LoggerTimeText(double Time);
 std::string LoggerCSVText(const TLoggerRecording& Recording);
 void WriteLoggerCSV(const std::filesystem::path& FileName, const TLoggerRecording& Recording);
 
-// What a logger file holds, for vemra-cli show: format, version, start, and per curve its title, point
-// count, breaks, first and last time, lowest, highest and last level. Throws TLoggerFileError.
+// What a logger file holds, for vemra-cli show: the kind, the format version, the start, the curves'
+// titles, point counts and breaks, and the table "points" ({"columns": ["time", curve titles...], "rows":
+// [[time, level or null per curve], ...]}, the rows of the CSV export). Throws TLoggerFileError.
 nlohmann::json DescribeLoggerFile(const std::filesystem::path& FileName);

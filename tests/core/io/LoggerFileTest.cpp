@@ -234,20 +234,20 @@ TEST(LoggerFile, TimesAreLocalWithTheZoneOffset) {
 TEST(LoggerFile, DescribesWhatTheFileHolds) {
   TZoneUTC utc;
   const fs::path file = TempDir() / "describe.vmRY";
-  WriteLoggerFile(file, Sample());
+  TLoggerRecording r = Sample();
+  r.Curves[0].Points[1].Level = -23.45f;
+  WriteLoggerFile(file, r);
   const nlohmann::json d = DescribeLoggerFile(file);
-  EXPECT_EQ(d["format"], "vmRY");
+  EXPECT_EQ(d["kind"], "Level logger recording");
   EXPECT_EQ(d["start"], "2024-05-17T11:59:58.000+00:00");
-  ASSERT_EQ(d["curves"].size(), 3u);
-  const nlohmann::json& rms = d["curves"][0];
-  EXPECT_EQ(rms["title"], "SPL dB(A)");
-  EXPECT_EQ(rms["points"], 4);
-  EXPECT_EQ(rms["breaks"], 1);
-  EXPECT_EQ(rms["first"], "2024-05-17T12:00:00.000+00:00");
-  EXPECT_EQ(rms["last"], "2024-05-17T12:00:05.000+00:00");
-  EXPECT_EQ(rms["min_db"], 65.25);
-  EXPECT_EQ(rms["max_db"], 70.0);
-  EXPECT_EQ(rms["last_db"], 70.0);
-  EXPECT_EQ(d["curves"][2]["title"], "LAeq-5Min ");
+  EXPECT_EQ(d["curves"], nlohmann::json({"SPL dB(A)", "PeakdB(A)", "LAeq-5Min "}));
+  EXPECT_EQ(d["point_counts"], nlohmann::json({4, 4, 2}));
+  EXPECT_EQ(d["breaks"], nlohmann::json({1, 1, 0}));
+  const nlohmann::json& points = d["points"];
+  EXPECT_EQ(points["columns"], nlohmann::json({"time", "SPL dB(A)", "PeakdB(A)", "LAeq-5Min"}));
+  ASSERT_EQ(points["rows"].size(), 4u);
+  EXPECT_EQ(points["rows"][0], nlohmann::json({"2024-05-17T12:00:00.000+00:00", 65.25, 68.0, nullptr}));
+  EXPECT_EQ(points["rows"][1], nlohmann::json({"2024-05-17T12:00:00.300+00:00", -23.45, 68.0, 65.0}));
+  EXPECT_EQ(points["rows"][2], nlohmann::json({"2024-05-17T12:00:00.600+00:00", nullptr, nullptr, nullptr}));
   fs::remove_all(file.parent_path());
 }
