@@ -4,6 +4,7 @@
 // engine is fed there, and its band levels arrive by the same 0x464 hand-over the display uses.
 #include "CliCommand.h"
 #include "FindDevice.h"
+#include "LiveAnalysis.h"
 
 #include "audio/TMeasurementSession.h"
 #include "dsp/Resample.h"
@@ -39,39 +40,14 @@ struct TRtaOptions {
   int Block = 1024;
   int LeqWindow = 600;
   bool Json = false;
-  std::string Signal = "off";
-  double SignalLevel = -20.0;
-  double Freq = 1000.0;
+  TSignalOptions Out;
   CLI::Option* FileOpt = nullptr;
   CLI::Option* DeviceOpt = nullptr;
   CLI::Option* ChannelOpt = nullptr;
   CLI::Option* InputOpt = nullptr;
   CLI::Option* SecondsOpt = nullptr;
   CLI::Option* BlockOpt = nullptr;
-  CLI::Option* SignalOpt = nullptr;
-  CLI::Option* SignalLevelOpt = nullptr;
-  CLI::Option* FreqOpt = nullptr;
 };
-
-TFreqWeighting WeightingOf(const std::string& w) { return w == "A" ? fwA : w == "C" ? fwC : fwZ; }
-
-TRTATimeWeight SpeedOf(const std::string& s) {
-  if (s == "impulse") return twImpulse;
-  if (s == "slow") return twSlow;
-  if (s == "smooth100") return twRSE_Slow100;
-  if (s == "smooth20") return twRSE_UltraSlow20Hz;
-  return twFast;
-}
-
-// A readout the engine refuses while a block is in progress is asked again a moment later.
-float Readout(TRTAEngineIEC1& Engine, TRTAExport Kind) {
-  float v = -999.0f;
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    if (Engine.GetWeightingValue(Kind, 0.0f, v)) return v;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
-  }
-  return v;
-}
 
 // The analyzer as the options describe it, measuring MeasuredInput (0-based) on channel 1. RunSeconds: how
 // long the analysis runs at most. A sliding-Leq window longer than that gives the same result as one just
@@ -84,20 +60,6 @@ TAnalyzerSettings AnalyzerSettings(const TRtaOptions& o, int MeasuredInput, doub
   a.ChannelInputMap[0] = MeasuredInput;
   a.MeasuredChannel = 0;
   return a;
-}
-
-// The display's side of the hand-over: take every frame that arrived and ask for the next one.
-int TakeFrames(TAudioDispatcher& D, std::vector<float>* Latest) {
-  int frames = 0;
-  D.Messages.AcknowledgeWakeup();
-  while (auto m = D.Messages.Pop()) {
-    if (m->Msg != WM_BANDLEVELS_READY) continue;
-    if (D.BandDataRequested.load(std::memory_order_acquire)) continue;
-    if (Latest) *Latest = D.BandLevels[static_cast<std::size_t>(m->WParam)];
-    ++frames;
-    D.BandDataRequested.store(true, std::memory_order_release);
-  }
-  return frames;
 }
 
 struct TRtaResult {
@@ -243,18 +205,14 @@ void RunDevice(const TRtaOptions& o) {
   } catch (const TASIOHostError& e) {
     throw TCliError(e.what());
   }
-  session.SetSineFrequency(o.Freq);
-  session.SetOutput(o.Signal == "pink"   ? TOutputSignal::PinkNoise
-                    : o.Signal == "sine" ? TOutputSignal::Sine
-                                         : TOutputSignal::Off,
-                    o.SignalLevel);
+  PlaySignal(session, o.Out);
   TAudioDispatcher& d = session.Dispatcher();
   TRTAEngineIEC1& engine = *session.Engine(0);
 
   if (!o.Json) {
     std::printf("%s, input %d, %d Hz, block %d, %s octave, weighting %s, speed %s%s\n", host.DriverName().c_str(),
                 o.Input, AnalyzerRate, host.BufferSize(), OctaveLabel(o.Octave).c_str(), o.Weighting.c_str(),
-                o.Speed.c_str(), o.Signal == "off" ? "" : (", playing " + o.Signal).c_str());
+                o.Speed.c_str(), o.Out.Signal == "off" ? "" : (", playing " + o.Out.Signal).c_str());
     std::printf("%6s %9s %9s %9s %9s %9s  %s\n", "t s", "RMS dBFS", "Peak", "Leq", "Sl. Leq", "Input pk",
                 "bands 20 Hz ... 20 kHz, 12 dB a step up to 0 dBFS");
     std::fflush(stdout);
@@ -336,8 +294,7 @@ void RunDevice(const TRtaOptions& o) {
 void RunRta(const TRtaOptions& o) {
   const bool file = o.FileOpt->count() > 0, device = o.DeviceOpt->count() > 0;
   if (file == device) throw TCliUsageError("rta needs either --file or --device");
-  if (file && (o.InputOpt->count() || o.SecondsOpt->count() || o.SignalOpt->count() || o.SignalLevelOpt->count() ||
-               o.FreqOpt->count())) {
+  if (file && (o.InputOpt->count() || o.SecondsOpt->count() || o.Out.Given())) {
     throw TCliUsageError("--input, --seconds, --signal, --signal-level and --freq apply to --device only");
   }
   if (device && o.ChannelOpt->count()) throw TCliUsageError("--channel applies to --file only");
@@ -371,13 +328,7 @@ const TCliCommand reg([](CLI::App& app) {
                     ->check(WholeNumberIn(16, 16384));
   cmd->add_option("--leq-window", o->LeqWindow, "Sliding-Leq window in seconds (default 600)")
       ->check(WholeNumberIn(1, 86400));
-  o->SignalOpt = cmd->add_option("--signal", o->Signal, "Play off, pink or sine on every output while measuring "
-                                                       "(--device only; default off)")
-                     ->check(CLI::IsMember({"off", "pink", "sine"}));
-  o->SignalLevelOpt = cmd->add_option("--signal-level", o->SignalLevel, "Level of the played signal in dB (default -20)")
-                          ->check(NumberIn(-200.0, 0.0));
-  o->FreqOpt = cmd->add_option("--freq", o->Freq, "Frequency of the played sine in Hz (default 1000)")
-                   ->check(NumberIn(1.0, 23999.0));
+  AddSignalOptions(*cmd, o->Out);
   cmd->add_flag("--json", o->Json, "Print one JSON document");
   cmd->callback([o] { RunRta(*o); });
 });

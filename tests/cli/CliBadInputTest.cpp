@@ -84,6 +84,17 @@ TEST_F(CliBadInput, EveryCommandRefusesWithOneLineAndChangesNothing) {
       {"rta --device \"Virtual interface\" --seconds 1e300", 2, "--seconds"},
       {"rta --device \"Virtual interface\" --seconds 1 --input 0", 2, "--input"},
       {"rta --device \"Virtual interface\" --seconds 1", 1, "rt60=long", "VEMRA_VIRTUAL_ROOM='rt60=long'"},
+      // log: refused before anything is measured
+      {"log --device \"Virtual interface\"", 2, "--minutes"},
+      {"log --device \"Virtual interface\" --minutes 0", 2, "--minutes: 0 is outside"},
+      {"log --device \"Virtual interface\" --minutes nan", 2, "--minutes: nan is not a number"},
+      {"log --device \"Virtual interface\" --minutes 1 --interval 100", 2, "--interval: 100 is outside"},
+      {"log --device \"Virtual interface\" --minutes 1 --mode loud", 2, "--mode"},
+      {"log --device \"Virtual interface\" --minutes 1 --unit dB", 2, "--unit"},
+      {"log --device \"Virtual interface\" --minutes 1 --csv " + P("folder"), 1, "it is a folder"},
+      {"log --device \"Virtual interface\" --minutes 1 --vmry " + P("sine.wav/x.vmRY"), 1, "is not a folder"},
+      {"log --device nothing --minutes 1", 1, "no audio interface \"nothing\""},
+      {"log --device \"Virtual interface\" --minutes 1 --input 9", 1, "there is no input 9"},
       // curve
       {"curve " + P("missing.txt"), 1, "file not found"},
       {"curve " + P("folder"), 1, "folder"},

@@ -14,12 +14,14 @@
 #include "analyzer/TViewTools.h"
 #include "analyzer/main_f.h"
 #include "app/TProgramWindows.h"
+#include "generator/sine_f.h"
 #include "audio/TMeasurementSession.h"
 #include "widgets/ChartView.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QSlider>
 
 #include <memory>
@@ -103,5 +105,20 @@ struct TProgram
   explicit TProgram(const QStringList& Arguments = {}) : Windows(std::make_unique<TProgramWindows>(Arguments)) {}
   TFMAnalyzer& W() const { return Windows->Analyzer(); }
 };
+
+// The generator plays a sine of Hz at LevelDb (0 ... -60) on every output from the next start on (at once
+// while measuring), switched on as a person does: its page, level and "On" in the generator window.
+inline void GeneratorSine(TProgram& Program, int Hz, int LevelDb)
+{
+  IniData.PNoise_LastSignal = 2;
+  IniData.Pnoise_Sinus_Freq = Hz;
+  IniData.PNoise_iLevel = LevelDb;
+  Click(Program.W(), "sbModul_Generator");
+  TSine1& generator = Program.Windows->Generator();
+  Find<QSlider>(generator, "tbNoiseVol")->setValue(-LevelDb);
+  auto* on = Find<QPushButton>(generator, "buStart");
+  if (!on->isChecked())
+    on->click();
+}
 
 }  // namespace guitest

@@ -94,9 +94,7 @@ private slots:
     A::Activate(w);
     QVERIFY(A::ActivatedOnce(w));
 
-    IniData.Pnoise_Sinus_Freq = 1000;
-    IniData.Pnoise_Testsignal.store(2);
-    A::Dispatcher(w).dbAmpPink.store(0.5f);
+    guitest::GeneratorSine(program, 1000, -6);
     w.PressStart(true);
     QVERIFY2(w.Measuring(), qPrintable(script->Texts().join(" | ")));
     // The server fixes the block length; it is not the recommended one, so the advice comes once.
@@ -142,7 +140,6 @@ private slots:
     QCOMPARE(script->CountContaining("Audio interface issue"), 0);
 
     // The server goes away while measuring: the analyzer stops by itself, says why and keeps the bars.
-    IniData.Pnoise_Testsignal.store(2);  // a stop turns the signal off
     w.PressStart(true);
     QVERIFY(w.Measuring());
     QVERIFY(loopBack());

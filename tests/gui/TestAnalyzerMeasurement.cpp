@@ -42,13 +42,11 @@ int BandIndex(const TFMAnalyzer& w, float f)
   return -1;
 }
 
-// Plays a sine of the given amplitude on every output while measuring.
-void StartSine(TFMAnalyzer& w, float amplitude)
+// The generator plays a 1 kHz sine at -6 dB (amplitude 0.501, -9.0 dBFS) while the analyzer measures.
+void StartSine(guitest::TProgram& p)
 {
-  IniData.Pnoise_Sinus_Freq = 1000;
-  IniData.Pnoise_Testsignal.store(2);
-  A::Dispatcher(w).dbAmpPink.store(amplitude);
-  w.PressStart(true);
+  guitest::GeneratorSine(p, 1000, -6);
+  p.W().PressStart(true);
 }
 
 }  // namespace
@@ -65,7 +63,7 @@ private slots:
     auto* script = guitest::Script();
     const auto program = MakeWindow("[RTA]\nOctave=1\nUnit=0\n");
     TFMAnalyzer& w = program->W();
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(w.Measuring());
     QCOMPARE(A::Start(w)->text(), QString("Stop"));
     QVERIFY(guitest::WaitFrames(w, 40));
@@ -98,7 +96,7 @@ private slots:
     guitest::Script();
     const auto program = MakeWindow("[RTA]\nOctave=1\n");
     TFMAnalyzer& w = program->W();
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 5));
     QElapsedTimer clock;
     clock.start();
@@ -136,7 +134,7 @@ private slots:
     const auto program =
         MakeWindow("[RTA]\nOctave=1\n", "clock=realtime;noise=off;rt60=0.1;tail=-90;latency=0;gain=0;fail_after=1.5");
     TFMAnalyzer& w = program->W();
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(w.Measuring());
     QVERIFY(guitest::WaitFor([&] { return !w.Measuring(); }, 10000));
     const QString message = "Audio interface issue! Please check connection.\n"
@@ -161,7 +159,7 @@ private slots:
     const auto program = MakeWindow("[RTA]\nOctave=1\nACZ=1\nLeqMode=1\nLeqw=600\n", kDryRoomRealTime);
     TFMAnalyzer& w = program->W();
     QCOMPARE(A::Form(w).cbACZ_Gewichtung->currentText(), QString("A"));
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 40));
     QCOMPARE(A::Dispatcher(w).RTAEngineIEC1[0]->LeqWindowSec(), 600);
     QCOMPARE(A::Dispatcher(w).RTAEngineIEC1[3]->LeqWindowSec(), 600);
@@ -179,7 +177,7 @@ private slots:
     IniData.RTA_LeqMode = 0;
     guitest::Choose(w, "cbACZ_Gewichtung", 0);
     guitest::Trigger(w, "dBFSRMS1");
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 30));
     const QString rms = A::Chart(w).Annotation(TChartView::TCorner::BottomRight);
     const auto m2 = QRegularExpression("^Ch1 dBFS RMS:(-?\\d+\\.\\d) Peak:(-?\\d+\\.\\d) Leq:(-?\\d+\\.\\d)$").match(rms);
@@ -193,7 +191,7 @@ private slots:
     guitest::Script();
     const auto program = MakeWindow("[RTA]\nOctave=1\n");
     TFMAnalyzer& w = program->W();
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 20));
     const int kHz = BandIndex(w, 1000.0f);
     const QVector<double> ch1 = A::Chart(w).YValues(0);
@@ -223,7 +221,7 @@ private slots:
     const auto program = MakeWindow("[RTA]\nOctave=1\n", kDryRoomRealTime);
     TFMAnalyzer& w = program->W();
     guitest::Choose(w, "cbCHannelMEss", 2);
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 20));
     auto peak = [&] {
       const auto m = QRegularExpression(" Peak:(-?\\d+\\.\\d) ")
@@ -232,7 +230,7 @@ private slots:
     };
     QVERIFY2(std::fabs(peak() - (-9.03)) < 0.6, qPrintable(A::Chart(w).Annotation(TChartView::TCorner::BottomRight)));
     guitest::Choose(w, "cbCHannelMEss", 0);
-    A::Dispatcher(w).dbAmpPink.store(0.05f);
+    guitest::GeneratorSine(*program, 1000, -26);
     QVERIFY(guitest::WaitFrames(w, 10));
     guitest::Choose(w, "cbCHannelMEss", 2);
     QVERIFY(guitest::WaitFrames(w, 20));
@@ -251,7 +249,7 @@ private slots:
       guitest::Trigger(w, QString("CH%1").arg(k));
     for (int j = 0; j < A::Chart(w).PointCount(3); ++j)
       A::Chart(w).SetY(3, j, -50.0 + j);
-    StartSine(w, 0.5f);
+    StartSine(*program);
     QVERIFY(guitest::WaitFrames(w, 5));
     const QVector<double> ch4 = A::Chart(w).YValues(3);
     guitest::Trigger(w, "CH1CH4");

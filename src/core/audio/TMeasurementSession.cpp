@@ -164,6 +164,19 @@ void TMeasurementSession::RestartEngines(TFreqWeighting Weighting, int Only) {
   }
 }
 
+void TMeasurementSession::ResetLeqRMSPeak() {
+  for (int k = 0; k < TAudioDispatcher::MaxActiveChannels; ++k) {
+    TRTAEngineIEC1* e = Engine(k);
+    if (e == nullptr) continue;
+    if (Active()) {
+      e->RequestResetLeqRMSPeak();
+    } else {
+      e->ApplyPendingRequests();
+      e->ResetLeqRMSPeak();
+    }
+  }
+}
+
 void TMeasurementSession::PlaySweep(const TSweepSpec& Spec) {
   FSweep = FSweeps->GenerateLogSweep_RTA(Spec.StartHz, Spec.StopHz, Spec.Seconds);
   FSweeps->LoadSweep(FSweep);

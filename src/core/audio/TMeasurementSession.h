@@ -127,6 +127,9 @@ public:
   // Every engine (or only that of channel Only) starts afresh with Weighting: at its next block while
   // streaming, at once otherwise.
   void RestartEngines(TFreqWeighting Weighting, int Only = -1);
+  // Every engine's RMS, peak and sliding Leq start afresh (the Leq since the last restart goes on): at
+  // its next block while streaming, at once otherwise.
+  void ResetLeqRMSPeak();
   // What the outputs play: the signal state first, then the output factor of LevelDb. Sweep needs
   // Spec and a sweep source (std::logic_error otherwise) and starts the sweep from its beginning; Off
   // also stops a sweep and sets the factor to 0.

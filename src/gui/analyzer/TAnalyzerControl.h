@@ -32,6 +32,8 @@ public:
   // Measurements not saved: set by every start; a module that saved or discarded them clears it.
   virtual void SetDataUnsaved(bool Unsaved) = 0;
   virtual bool DataUnsaved() const = 0;
+  // The chart's "Reset": every bar back to the floor, every engine afresh.
+  virtual void ResetMeasurement() = 0;
   // The progress bar counts the next Frames drawn frames down (a procedure's progress) instead of counting
   // frames up; 0 ends the countdown.
   virtual void SetFrameCountdown(int Frames) = 0;

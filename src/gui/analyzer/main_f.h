@@ -63,6 +63,7 @@ public:
   void Detach(TAnalyzerModule& Module) override;
   void SetDataUnsaved(bool Unsaved) override { boRTAMessdatenNichtGespeichert = Unsaved; }
   bool DataUnsaved() const override { return boRTAMessdatenNichtGespeichert; }
+  void ResetMeasurement() override { Reset2Click(); }
   void SetFrameCountdown(int Frames) override;
   int ChannelCountIn() const override;
   int ChannelInput(int Channel) const override;

@@ -2,7 +2,9 @@
 
 #include "analyzer/main_f.h"
 #include "analyzer/memory_f.h"
+#include "generator/sine_f.h"
 #include "io/ini_data.h"
+#include "logger/yt_f.h"
 
 TProgramWindows::TProgramWindows(const QStringList& Arguments)
     : FRT(48000.0f), FSession(IniData.Pnoise_Testsignal, &FRT), FRouter(FSession)
@@ -15,11 +17,17 @@ TProgramWindows::TProgramWindows(const QStringList& Arguments)
     else
       FMemory->sbMemoryPasteClick();
   });
+  FGenerator = std::make_unique<TSine1>(FSession, FRouter, *FAnalyzer);
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Generator, [this] { FGenerator->Open(FAnalyzer->pos()); });
+  FLogger = std::make_unique<Tytmess>(FSession, *FAnalyzer);
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Logger, [this] { FLogger->Open(); });
 }
 
 TProgramWindows::~TProgramWindows()
 {
   // Windows go in the reverse order of their making.
+  FLogger.reset();
+  FGenerator.reset();
   FMemory.reset();
   FAnalyzer.reset();
 }

@@ -16,6 +16,8 @@
 
 class TFMAnalyzer;
 class TMemoryForm;
+class TSine1;
+class Tytmess;
 
 class TProgramWindows
 {
@@ -28,6 +30,8 @@ public:
 
   TFMAnalyzer& Analyzer() const { return *FAnalyzer; }
   TMemoryForm& MemoryManager() const { return *FMemory; }
+  TSine1& Generator() const { return *FGenerator; }
+  Tytmess& Logger() const { return *FLogger; }
   TMeasurementSession& Session() { return FSession; }
   TAudioMessageRouter& Router() { return FRouter; }
   // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
@@ -43,4 +47,6 @@ private:
   TAudioMessageRouter FRouter;
   std::unique_ptr<TFMAnalyzer> FAnalyzer;
   std::unique_ptr<TMemoryForm> FMemory;
+  std::unique_ptr<TSine1> FGenerator;
+  std::unique_ptr<Tytmess> FLogger;
 };

@@ -285,6 +285,19 @@ void TChartView::SetSeriesData(int s, const QVector<double>& x, const QVector<do
   WithPlottable(series.Kind, series.Plottable, [&](auto* p) { p->setData(x.mid(0, n), y.mid(0, n), true); });
 }
 
+void TChartView::AppendPoint(int s, double x, double y)
+{
+  const TSeries& series = Series(s);
+  WithPlottable(series.Kind, series.Plottable, [x, y](auto* p) { p->addData(x, y); });
+}
+
+void TChartView::SetAdaptiveSampling(int s, bool on)
+{
+  const TSeries& series = Series(s);
+  if (series.Kind == TSeriesKind::Line)
+    AsGraph(series.Plottable)->setAdaptiveSampling(on);
+}
+
 void TChartView::ClearSeries(int s)
 {
   TSeries& series = Series(s);
@@ -546,6 +559,27 @@ void TChartView::SetLinearXAxis(double min, double max, const QString& title)
   FLabelTexts.clear();
 }
 
+void TChartView::SetTimeAxis(double min, double max, const QString& format, const QString& title)
+{
+  QCPAxis* ax = FPlot->xAxis;
+  ax->setScaleType(QCPAxis::stLinear);
+  auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+  ticker->setDateTimeFormat(format);
+  ticker->setDateTimeSpec(Qt::LocalTime);
+  ax->setTicker(ticker);
+  ax->setLabel(title);
+  FLabelPositions.clear();
+  FLabelTexts.clear();
+  SetXRange(min, max);
+}
+
+void TChartView::SetXRange(double min, double max)
+{
+  FPlot->xAxis->setRange(min, max);
+  FDefaultXMin = min;
+  FDefaultXMax = max;
+}
+
 void TChartView::SetLevelAxis(double min, double max, double step, const QString& title)
 {
   auto ticker = QSharedPointer<QCPAxisTickerFixed>::create();
@@ -595,6 +629,27 @@ bool TChartView::VisibleValueRange(double& min, double& max) const
         max = std::max(max, y);
       }
     }
+  }
+  return found;
+}
+
+bool TChartView::VisibleValueRange(double xMin, double xMax, double& min, double& max) const
+{
+  bool found = false;
+  for (int s = 0; s < SeriesCount(); ++s) {
+    const TSeries& series = Series(s);
+    if (series.Transparency >= 100)
+      continue;
+    WithPlottable(series.Kind, series.Plottable, [&](auto* p) {
+      const auto points = p->data();
+      for (auto it = points->findBegin(xMin, false), end = points->findEnd(xMax, false); it != end; ++it) {
+        if (!std::isfinite(it->value))
+          continue;
+        min = found ? std::min(min, it->value) : it->value;
+        max = found ? std::max(max, it->value) : it->value;
+        found = true;
+      }
+    });
   }
   return found;
 }
@@ -724,25 +779,40 @@ void TChartView::OnMouseMove(QMouseEvent* event)
 
 int TChartView::NearestPoint(int s, double x) const
 {
-  const int n = PointCount(s);
-  if (n == 0)
-    return -1;
+  // The x values rise: the neighbours of x are found by halving, then the nearest point that has a value.
+  const TSeries& series = Series(s);
   const bool logScale = FPlot->xAxis->scaleType() == QCPAxis::stLogarithmic;
   auto distance = [&](double a) {
     if (logScale && a > 0.0 && x > 0.0)
       return std::fabs(std::log(a / x));
     return std::fabs(a - x);
   };
-  int best = 0;
-  double bestDistance = distance(X(s, 0));
-  for (int j = 1; j < n; ++j) {
-    const double d = distance(X(s, j));
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = j;
-    }
-  }
-  return best;
+  return WithPlottable(series.Kind, series.Plottable, [&](auto* p) {
+    const auto points = p->data();
+    const int n = points->size();
+    if (n == 0)
+      return -1;
+    const int upper = static_cast<int>(points->findBegin(x, false) - points->constBegin());
+    int best = -1;
+    double bestDistance = 0.0;
+    auto consider = [&](int j) {
+      if (j < 0 || j >= n || !std::isfinite(points->at(j)->value))
+        return false;
+      const double d = distance(points->at(j)->key);
+      if (best < 0 || d < bestDistance) {
+        best = j;
+        bestDistance = d;
+      }
+      return true;
+    };
+    int below = upper - 1;
+    while (below >= 0 && !consider(below))
+      --below;
+    int above = upper;
+    while (above < n && !consider(above))
+      ++above;
+    return best;
+  });
 }
 
 void TChartView::PlaceCursor(double x)
@@ -906,6 +976,16 @@ void TChartView::ClearColorBands()
 }
 
 void TChartView::SetZoomEnabled(bool on) { FPlot->setSelectionRectMode(on ? QCP::srmZoom : QCP::srmNone); }
+
+void TChartView::SetZoomHorizontalOnly()
+{
+  QCPAxisRect* rect = FPlot->axisRect();
+  rect->setRangeZoom(Qt::Horizontal);
+  rect->setRangeDrag(Qt::Horizontal);
+  rect->setRangeZoomAxes(FPlot->xAxis, nullptr);
+  rect->setRangeDragAxes(FPlot->xAxis, nullptr);
+  FPlot->setInteraction(QCP::iRangeZoom, true);
+}
 
 void TChartView::UndoZoom()
 {

@@ -57,6 +57,13 @@ public:
 
   // The x values are expected to rise.
   void SetSeriesData(int s, const QVector<double>& x, const QVector<double>& y);
+  // One point after the last one (x not below the last x); a y that is not a number breaks a line there.
+  void AppendPoint(int s, double x, double y);
+  // A line of many more points than the axis has pixels is drawn from the lowest and highest point of
+  // every pixel column (looks the same, costs far less).
+  void SetAdaptiveSampling(int s, bool on);
+  // The drawing object of a series, for tools that work on the chart beside it (an overview sub-chart).
+  QCPAbstractPlottable* Plottable(int s) const { return Series(s).Plottable; }
   void ClearSeries(int s);
   int PointCount(int s) const;
   double X(int s, int j) const;
@@ -91,6 +98,10 @@ public:
   QStringList ShownFrequencyLabelTexts() const;
   // A linear x axis (time charts); the ticks are chosen by the chart.
   void SetLinearXAxis(double min, double max, const QString& title);
+  // An x axis of local date-times (seconds since 1970 UTC) labelled in Format ("hh:mm:ss"); the chart
+  // chooses the ticks.
+  void SetTimeAxis(double min, double max, const QString& format, const QString& title);
+  void SetXRange(double min, double max);
 
   void SetLevelAxis(double min, double max, double step, const QString& title);
   void SetLevelRange(double min, double max);
@@ -102,6 +113,8 @@ public:
   void SetLevelTitle(const QString& title);
   // Range of the visible series' values (false when there is none).
   bool VisibleValueRange(double& min, double& max) const;
+  // The same for the points whose x lies from xMin to xMax (values that are not numbers left out).
+  bool VisibleValueRange(double xMin, double xMax, double& min, double& max) const;
   double XMinimum() const;
   double XMaximum() const;
 
@@ -141,6 +154,8 @@ public:
   void ClearColorBands();
 
   void SetZoomEnabled(bool on);
+  // Zooming (rectangle and wheel) changes the x axis only.
+  void SetZoomHorizontalOnly();
   void UndoZoom();
 
   void SetLegendVisible(bool on);

@@ -203,3 +203,32 @@ TEST(MeasurementSession, SettingsChangedWhileStoppedApplyAtOnce) {
   rig.Session.SetChannelInput(2, 99);  // beyond the inputs read: the last one
   EXPECT_EQ(rig.Session.ChannelInput(2), TAudioDispatcher::MaxInputs - 1);
 }
+
+TEST(MeasurementSession, ResetLeqRMSPeakRestartsThePeakAndKeepsTheLeq) {
+  TSessionRig rig;
+  rig.Session.Prepare({});
+  rig.Session.SetSineFrequency(1000.0);
+  rig.Session.SetOutput(TOutputSignal::Sine, -6.0);
+  rig.Session.Start();
+  rig.Run(20, 0);
+  TRTAEngineIEC1& e = *rig.Session.Engine(0);
+  float rms = 0, peak = 0, leq = 0, after = 0;
+  ASSERT_TRUE(e.GetWeightingValue(exRMS, 0.0f, rms));
+  ASSERT_TRUE(e.GetWeightingValue(exPeak, 0.0f, peak));
+  ASSERT_TRUE(e.GetWeightingValue(exLeq, 0.0f, leq));
+  EXPECT_NEAR(peak, -9.03f, 0.3f);
+  // While streaming the engines take the reset at their next block.
+  rig.Session.ResetLeqRMSPeak();
+  ASSERT_TRUE(e.GetWeightingValue(exPeak, 0.0f, after));
+  EXPECT_FLOAT_EQ(after, peak);
+  rig.Run(1, 0);
+  ASSERT_TRUE(e.GetWeightingValue(exPeak, 0.0f, after));
+  EXPECT_LT(after, -9000.0f);
+  ASSERT_TRUE(e.GetWeightingValue(exLeq, 0.0f, after));
+  EXPECT_NEAR(after, leq, 0.1f);
+  rig.Session.Stop();
+  // Stopped: at once.
+  rig.Session.ResetLeqRMSPeak();
+  ASSERT_TRUE(rig.Session.Engine(2)->GetWeightingValue(exPeak, 0.0f, after));
+  EXPECT_LT(after, -9000.0f);
+}

@@ -152,8 +152,8 @@ const TText kComponents[] = {
     {575, "Meaning of measured value"}, {576, "Rating value vs select room"}, {577, "Delete item"},
     {578, "Clear all items"}, {579, "Show all"}, {580, "Show selected"}, {583, "Type(f)"}, {584, "Meas(f)"},
     {592, "Mic-Position"}, {593, "Delete selected item"}, {595, "Room character"}, {702, "Clipboard"},
-    // logger
-    {703, "Clear"},
+    // logger ("Export CSV" is an entry of its own)
+    {703, "Clear"}, {705, "Export CSV"},
     // microphone position window
     {800, "1) Input room size"}, {801, "Width(m)"}, {802, "Depth(m)"}, {803, "Height(m)"},
     {804, "2) Input RT60 (T20, T30)"}, {805, "Read T20"}, {806, "Note: Read T20 ave. from measurement page."},
