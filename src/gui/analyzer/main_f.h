@@ -67,17 +67,21 @@ public:
   void SetMeasuredChannel(int Channel) override;
   int Resolution() const override;
   void SetResolution(int Index) override;
+  int SpeedIndex() const override;
   void SetSpeedIndex(int Index) override;
+  int WeightingIndex() const override;
   void SetWeightingIndex(int Index) override;
   int BandsPerOctave() const override;
   double SampleRate() const override;
   const std::vector<float>& BandFrequencies() const override { return FBandFrequencies; }
   std::span<const float> BandCorrection() const override;
+  void CorrectionsChanged() override;
   TLevelUnit Unit() const override;
   void SetUnit(int Unit, bool Silent) override;
   float LevelOffset(int Channel) const override;
   QString Readout() const override;
   double Bar(int Channel, int Band) const override;
+  int InputOneLevelVerdict() const override;
 
   // Status bar, message panel.
   void ShowStatusText(const QString& Text);

@@ -15,6 +15,7 @@
 #include <memory>
 
 class TFMAnalyzer;
+class TSetup;
 
 class TProgramWindows
 {
@@ -40,4 +41,5 @@ private:
   TMeasurementSession FSession;
   TAudioMessageRouter FRouter;
   std::unique_ptr<TFMAnalyzer> FAnalyzer;
+  std::unique_ptr<TSetup> FSetup;
 };
