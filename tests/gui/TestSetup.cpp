@@ -9,6 +9,7 @@
 #include "calibration/TSystemCalibration.h"
 #include "calibration/audio_ASCII_Import.h"
 #include "calibration/setup_f.h"
+#include "audio/TVirtualInterface.h"
 #include "io/UILanguage.h"
 #include "widgets/WindowLanguage.h"
 
@@ -230,48 +231,48 @@ private slots:
     QVERIFY(ImportAsciiCurve(DlcPath().toStdString(), dlc, '\t', header));
     QCOMPARE(QString::fromStdString(header), QString("Vemra 48000"));
     QCOMPARE(dlc.Count(), size_t{61});
-    const TVirtualRoomConfig& room = A::Session(w).Host().VirtualRoom();
+    const TVirtualRoomConfig& response = A::Session(w).Host().VirtualRoom();
     for (size_t j = 0; j < dlc.Count(); ++j) {
       const float f = dlc.X()[j];
       if (f >= 31.0f && f <= 16500.0f)
-        QVERIFY2(std::fabs(dlc.Y()[j] - room.ResponseAt(f)) <= 0.5, qPrintable(QString("%1 Hz: %2").arg(f).arg(dlc.Y()[j])));
+        QVERIFY2(std::fabs(dlc.Y()[j] - response.ResponseAt(f)) <= 0.5,
+                 qPrintable(QString("%1 Hz: %2").arg(f).arg(dlc.Y()[j])));
     }
     guitest::Click(s, "sbSave");
 
-    // Pink noise through the calibrated interface reads as through one without the response.
-    const auto pinkBands = [&] {
+    // Pink noise through the calibrated interface reads as through one without the response. Both runs
+    // hear the same noise: the interface is stepped block by block (every block a frame), the noise
+    // generator starts afresh.
+    const auto pinkBands = [&](const TVirtualRoomConfig& Room) {
+      TVirtualRoomConfig stepped = Room;
+      stepped.Clock = TVirtualClock::Stepped;
+      A::Session(w).Host().SetVirtualRoom(stepped);
+      A::Dispatcher(w).pinknoiseA = TPinkNoiseGeneratorA(-1.0);
       guitest::Choose(w, "cbACZ_Gewichtung", 0);
       guitest::Choose(w, "cbSetSmooth", 2);
-      TFrameProbe probe(w);
-      std::vector<double> energy(w.BandFrequencies().size(), 0.0);
-      int frames = 0;
-      TAudioDispatcher& d = A::Dispatcher(w);
-      const double blockSeconds = 1024.0 / 48000.0;
-      std::uint64_t first = 0;
-      probe.OnFrame = [&] {
-        // The first five seconds let the slow time weighting settle.
-        if (static_cast<double>(d.BlockCount() - first) * blockSeconds < 5.0)
-          return;
-        for (size_t j = 0; j < energy.size(); ++j)
-          energy[j] += std::pow(10.0, w.Bar(0, static_cast<int>(j)) / 10.0);
-        ++frames;
-      };
       w.PressStart(true);
-      first = d.BlockCount();
       A::Session(w).SetOutput(TOutputSignal::PinkNoise, -10.0);
-      guitest::WaitFor([&] { return static_cast<double>(d.BlockCount() - first) * blockSeconds > 125.0; }, 120000);
+      TVirtualInterface* device = A::Session(w).Host().VirtualInterface();
+      std::vector<double> energy(w.BandFrequencies().size(), 0.0);
+      const int blocks = 48000 * 40 / 1024, settle = 48000 * 5 / 1024;  // 40 s, the first 5 s settle
+      for (int b = 0; b < blocks; ++b) {
+        device->RunBlocks(1);
+        QCoreApplication::processEvents();
+        for (size_t j = 0; b >= settle && j < energy.size(); ++j)
+          energy[j] += std::pow(10.0, w.Bar(0, static_cast<int>(j)) / 10.0);
+      }
       guitest::StopAndWait(w);
       for (double& e : energy)
-        e = 10.0 * std::log10(e / std::max(frames, 1));
+        e = 10.0 * std::log10(e / (blocks - settle));
       return energy;
     };
-    const std::vector<double> calibrated = pinkBands();
+    const TVirtualRoomConfig room = A::Session(w).Host().VirtualRoom();
+    const std::vector<double> calibrated = pinkBands(room);
     TVirtualRoomConfig flat = room;
     flat.Response.clear();
-    A::Session(w).Host().SetVirtualRoom(flat);
     IniData.SysCalAktiv = false;
     w.CorrectionsChanged();
-    const std::vector<double> plain = pinkBands();
+    const std::vector<double> plain = pinkBands(flat);
     const auto& centres = w.BandFrequencies();
     for (size_t j = 0; j < centres.size(); ++j) {
       if (centres[j] >= 31.0f && centres[j] <= 16500.0f)
