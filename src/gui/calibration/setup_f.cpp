@@ -167,6 +167,15 @@ TSetup::TSetup(TMeasurementSession& Session, TAudioMessageRouter& Router, TAnaly
 
   setWindowModality(Qt::ApplicationModal);
   setSizeGripEnabled(false);
+  FitSize();
+}
+
+void TSetup::FitSize()
+{
+  // A group box does not widen for its title by itself.
+  gbCalCh1Level->setMinimumWidth(gbCalCh1Level->fontMetrics().horizontalAdvance(gbCalCh1Level->title()) + 40);
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
   adjustSize();
   setFixedSize(sizeHint());
 }
@@ -217,7 +226,6 @@ QWidget* TSetup::BuildCalSystemPage()
   lbCalLevel = new QLabel(gbCalCh1Level);
   lbCalLevel->setObjectName("lbCalLevel");
   lbCalLevel->setMinimumWidth(lbCalLevel->fontMetrics().horizontalAdvance("-30 dB "));
-  gbCalCh1Level->setMinimumWidth(gbCalCh1Level->fontMetrics().horizontalAdvance(gbCalCh1Level->title()) + 40);
   levelRow->addWidget(RzCh1LEvel);
   levelRow->addWidget(trSetupCalSoundkartePegel);
   levelRow->addWidget(lbCalLevel);
@@ -431,6 +439,7 @@ void TSetup::Open()
   }
   bofirststart = true;
   TWindowLanguage::Apply(this);
+  FitSize();
   // Beside the analyzer, as far as the screen allows.
   QPoint at(IniData.screen_left + 2 * IniData.screen_width / 3, IniData.screen_top + 100);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {

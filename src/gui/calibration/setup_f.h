@@ -65,6 +65,8 @@ private:
   QWidget* BuildSPLPage();
   QWidget* BuildLeqPage();
   QWidget* BuildLogoPage();
+  // The size the pages need with their present captions, fixed.
+  void FitSize();
 
   // ---- filling ----
   void FormActivate();
