@@ -11,6 +11,7 @@
 #include "calibration/setup_f.h"
 #include "audio/TVirtualInterface.h"
 #include "io/UILanguage.h"
+#include "widgets/TSegmentMeter.h"
 #include "widgets/WindowLanguage.h"
 
 #include <QCheckBox>
@@ -311,6 +312,11 @@ private slots:
       QVERIFY(w.Measuring());
       QTest::qWait(700);
       // Released before the level is in range (or ended by itself at 1 kHz): Start is usable all the same.
+      if (QString(c.Says).contains("too low")) {
+        auto* meter = s.findChild<TSegmentMeter*>("RzCh1LEvel");
+        QCOMPARE(meter->Value(), 34);  // too low: the red segment alone
+        QCOMPARE(meter->LitSegments(), 1);
+      }
       if (check->isChecked())
         check->click();
       QVERIFY(guitest::WaitFor([&] { return !w.Measuring() && !A::Stopping(w); }, 5000));

@@ -12,6 +12,7 @@
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
 #include "widgets/MessageService.h"
+#include "widgets/TSegmentMeter.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/WindowLanguage.h"
 
@@ -129,9 +130,10 @@ TSetup::TSetup(TMeasurementSession& Session, TAudioMessageRouter& Router, TAnaly
   FSPL = new TMicCalSPL(Analyzer, this);
   FSystem = new TSystemCalibration(Session, Router, Analyzer, this);
   connect(FSPL, &TMicCalSPL::Finished, this, &TSetup::OnSPLFinished);
-  connect(FSystem, &TSystemCalibration::MeterChanged, this, [this](int v) { RzCh1LEvel->setValue(v); });
+  connect(FSystem, &TSystemCalibration::MeterChanged, this, [this](int v) { RzCh1LEvel->SetValue(v); });
   connect(FSystem, &TSystemCalibration::LevelCheckEnded, this, [this] {
     FLevelChecked = true;
+    RzCh1LEvel->SetValue(0);
     sbCheckLevelCh1->setChecked(false);
     UpdateCalibrationControls();
   });
@@ -197,24 +199,18 @@ QWidget* TSetup::BuildCalSystemPage()
                     "Set input and output gain to your default settings ",
                     "Label1", 309, group),
                0, 0, 1, 3);
-  g->addWidget(Text("1) Check level", "Label10", 310, group), 1, 0);
+  g->addWidget(Tagged(new QLabel("1) Check level", group), "Label10", 310), 1, 0);
   sbCheckLevelCh1 = Tagged(new QPushButton("Level?", group), "sbCheckLevelCh1", 311);
   sbCheckLevelCh1->setCheckable(true);
   g->addWidget(sbCheckLevelCh1, 1, 1);
 
   gbCalCh1Level = Tagged(new QGroupBox("Adjust level until green", group), "gbCalCh1Level", 312);
   auto* levelRow = new QHBoxLayout(gbCalCh1Level);
-  RzCh1LEvel = new QProgressBar(gbCalCh1Level);
+  // Too low (red), in range (lime), too high (orange-red).
+  RzCh1LEvel = new TSegmentMeter({QColor(0xe0, 0x20, 0x20), QColor(0x40, 0xff, 0x40), QColor(0xff, 0x60, 0x00)},
+                                 gbCalCh1Level);
   RzCh1LEvel->setObjectName("RzCh1LEvel");
-  RzCh1LEvel->setOrientation(Qt::Vertical);
-  RzCh1LEvel->setRange(0, 100);
-  RzCh1LEvel->setTextVisible(false);
   RzCh1LEvel->setFixedWidth(22);
-  // Three segments: too low (red), in range (lime), too high (orange-red); the value lights them.
-  RzCh1LEvel->setStyleSheet(
-      "QProgressBar { border: 1px solid #666; background: #303030; }"
-      "QProgressBar::chunk { background: qlineargradient(x1:0, y1:1, x2:0, y2:0, stop:0 #e02020, stop:0.33 "
-      "#e02020, stop:0.34 #40ff40, stop:0.67 #40ff40, stop:0.68 #ff6000, stop:1 #ff6000); }");
   trSetupCalSoundkartePegel = new QSlider(Qt::Vertical, gbCalCh1Level);
   trSetupCalSoundkartePegel->setObjectName("trSetupCalSoundkartePegel");
   trSetupCalSoundkartePegel->setRange(InterfaceCalibrationLevelMinDb, InterfaceCalibrationLevelMaxDb);
@@ -237,7 +233,7 @@ QWidget* TSetup::BuildCalSystemPage()
   connect(trSetupCalSoundkartePegel, &QSlider::valueChanged, this, showLevel);
   g->addWidget(gbCalCh1Level, 1, 2, 3, 1);
 
-  g->addWidget(Text("2) Start calibration", "Label11", 313, group), 2, 0);
+  g->addWidget(Tagged(new QLabel("2) Start calibration", group), "Label11", 313), 2, 0);
   sbSystemCalStart = Tagged(new QPushButton("Start", group), "sbSystemCalStart", 0);
   g->addWidget(sbSystemCalStart, 2, 1);
   pbSystemCal = new QProgressBar(group);
@@ -461,7 +457,7 @@ void TSetup::showEvent(QShowEvent* Event)
 
 void TSetup::FormActivate()
 {
-  RzCh1LEvel->setValue(0);
+  RzCh1LEvel->SetValue(0);
   if (!bofirststart)
     return;
   bofirststart = false;
@@ -531,7 +527,8 @@ void TSetup::ShowSystemCurve()
 {
   const QString file = QString::fromStdString(CalibrationFileLocation());
   ShowCurve(*chSystemCurve, 0, ReadCurve(file, true), "Vemra.dlc");
-  chSystemCurve->SetAnnotation(TChartView::TCorner::TopLeft, QFileInfo(file).isFile() ? "Vemra.dlc" : "Vemra.dlc: -");
+  chSystemCurve->SetAnnotation(TChartView::TCorner::TopLeft,
+                               QFileInfo(file).isFile() ? "Vemra.dlc" : QString::fromUtf8("Vemra.dlc: \u2013"));
   FitLevels(*chSystemCurve);
   chSystemCurve->Redraw();
 }

@@ -35,6 +35,7 @@ class TAudioMessageRouter;
 class TChartView;
 class TMeasurementSession;
 class TMicCalSPL;
+class TSegmentMeter;
 class TSystemCalibration;
 
 class TSetup : public QDialog
@@ -116,7 +117,7 @@ private:
   // Cal. system
   QPushButton* sbCheckLevelCh1 = nullptr;
   QGroupBox* gbCalCh1Level = nullptr;
-  QProgressBar* RzCh1LEvel = nullptr;
+  TSegmentMeter* RzCh1LEvel = nullptr;
   QSlider* trSetupCalSoundkartePegel = nullptr;
   QLabel* lbCalLevel = nullptr;
   QPushButton* sbSystemCalStart = nullptr;
