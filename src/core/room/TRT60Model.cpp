@@ -458,6 +458,25 @@ void TRT60Model::SetCompareChecked(int Row, bool Checked) {
   if (Row >= 0 && Row < static_cast<int>(FCompareItems.size())) FCompareItems[static_cast<std::size_t>(Row)].Checked = Checked;
 }
 
+TListTable TRT60Model::CompareTable(char DecimalSeparator) const {
+  TListTable t;
+  t.Columns = {"#", "Note", "RT60(s)", "EDT(s)", "C50(dB)", "C80(dB)", "ts(ms)", "Chart", "Source"};
+  for (std::size_t i = 0; i < FCompareItems.size(); ++i) {
+    const TCompareItem& c = FCompareItems[i];
+    t.Rows.push_back({std::to_string(i + 1),
+                      {c.Note, FormatFixed(c.RT60, 15, 3, DecimalSeparator), FormatFixed(c.EDT, 15, 3, DecimalSeparator),
+                       FormatFixed(c.C50, 15, 2, DecimalSeparator), FormatFixed(c.C80, 15, 2, DecimalSeparator),
+                       FormatFixed(c.ts, 15, 0, DecimalSeparator), c.ChartName, c.Source},
+                      c.Checked});
+  }
+  return t;
+}
+
+std::string TRT60Model::CompareSeriesTitle(int Row) const {
+  if (Row < 0 || Row >= static_cast<int>(FCompareItems.size())) return {};
+  return "#" + std::to_string(Row + 1) + " " + FCompareItems[static_cast<std::size_t>(Row)].ChartName;
+}
+
 std::string TRT60Model::CompareItemText(const TCompareItem& Item) {
   return Item.Note + ";" + Item.ChartName + ";" + Item.Source;
 }

@@ -184,6 +184,11 @@ public:
   void ClearCompareItems() { FCompareItems.clear(); }
   void SetCompareNote(int Row, std::string Note);
   void SetCompareChecked(int Row, bool Checked);
+  // The compare list: "#", "Note", "RT60(s)", "EDT(s)" (3 decimals), "C50(dB)", "C80(dB)" (2 decimals),
+  // "ts(ms)" (no decimals), "Chart", "Source"; one row per item, numbered from 1, checked as the item.
+  TListTable CompareTable(char DecimalSeparator = '.') const;
+  // Legend text of a compare item's series: "#" + its number + " " + its chart name (Row 0-based).
+  std::string CompareSeriesTitle(int Row) const;
 
   // The text a project keeps for a compare item: note + ";" + chart name + ";" + source.
   static std::string CompareItemText(const TCompareItem& Item);
