@@ -138,7 +138,7 @@ void RunInterface(const TInterfaceOptions& o) {
     std::cerr << "System/CalActive=1: the analyzer uses the new calibration\n";
   }
 
-  nlohmann::ordered_json doc = DescribeCalibrationFile(options.FileName);
+  nlohmann::json doc = DescribeCalibrationFile(options.FileName);
   if (o.Json) {
     doc["level_db"] = o.Level;
     doc["level_check_peak_dbfs"] = PeakDb(r.LevelCheckPeak);

@@ -19,7 +19,7 @@ double Shortest(float Value) {
 
 }  // namespace
 
-nlohmann::ordered_json DescribeCalibrationFile(const std::filesystem::path& FileName) {
+nlohmann::json DescribeCalibrationFile(const std::filesystem::path& FileName) {
   const std::string name = FileName.string();
   TCurveImportDetails details;
   std::string text, header;
@@ -30,25 +30,24 @@ nlohmann::ordered_json DescribeCalibrationFile(const std::filesystem::path& File
   }
   if (curve.Count() == 0) throw std::runtime_error(name + ": no calibration points (frequency, a tab, level)");
 
-  nlohmann::ordered_json doc;
-  doc["kind"] = "interface calibration";
-  doc["file"] = name;
-  doc["header"] = header;
   int rate = 0;
   if (header.rfind("Vemra ", 0) == 0) {
-    const char* first = header.data() + 6;
-    const auto [end, ec] = std::from_chars(first, header.data() + header.size(), rate);
+    const auto [end, ec] = std::from_chars(header.data() + 6, header.data() + header.size(), rate);
     if (ec != std::errc() || end != header.data() + header.size()) rate = 0;
   }
-  doc["sample_rate"] = rate > 0 ? nlohmann::ordered_json(rate) : nlohmann::ordered_json(nullptr);
-  doc["points"] = nlohmann::ordered_json::array();
-  for (std::size_t i = 0; i < curve.Count(); ++i) doc["points"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
+  nlohmann::json points{{"columns", {"frequency_hz", "level_db"}}, {"rows", nlohmann::json::array()}};
+  for (std::size_t i = 0; i < curve.Count(); ++i) points["rows"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
   // The point the run refers the curve to: the last one at or below 1 kHz.
   std::size_t ref = 0;
   while (ref + 1 < curve.Count() && curve.X()[ref + 1] <= 1000.0f) ++ref;
-  doc["reference"] = {{"hz", Shortest(curve.X()[ref])}, {"db", Shortest(curve.Y()[ref])}};
   const auto [low, high] = std::minmax_element(curve.Y().begin(), curve.Y().end());
-  doc["lowest_db"] = Shortest(*low);
-  doc["highest_db"] = Shortest(*high);
-  return doc;
+  return {{"kind", "interface calibration"},
+          {"header", header},
+          {"sample_rate", rate > 0 ? nlohmann::json(rate) : nlohmann::json(nullptr)},
+          {"point_count", curve.Count()},
+          {"reference_hz", Shortest(curve.X()[ref])},
+          {"reference_db", Shortest(curve.Y()[ref])},
+          {"lowest_db", Shortest(*low)},
+          {"highest_db", Shortest(*high)},
+          {"points", points}};
 }

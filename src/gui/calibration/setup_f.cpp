@@ -174,6 +174,8 @@ TSetup::TSetup(TMeasurementSession& Session, TAudioMessageRouter& Router, TAnaly
 
 void TSetup::FitSize()
 {
+  // The fonts and margins of the style in force, as the window will be shown.
+  ensurePolished();
   // A group box does not widen for its title by itself.
   gbCalCh1Level->setMinimumWidth(gbCalCh1Level->fontMetrics().horizontalAdvance(gbCalCh1Level->title()) + 40);
   setMinimumSize(0, 0);
@@ -407,6 +409,8 @@ QWidget* TSetup::BuildLogoPage()
   lbIMageFile = new QLabel(group);
   lbIMageFile->setObjectName("lbIMageFile");
   lbIMageFile->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A long path does not widen the window; it is cut at the right.
+  lbIMageFile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   g->addWidget(lbIMageFile, 1, 1, 1, 2);
   // 3.4 cm x 1.2 cm at 96 dpi, twice as large.
   imagelogo = new QLabel(group);
@@ -435,18 +439,22 @@ void TSetup::Open()
   }
   bofirststart = true;
   TWindowLanguage::Apply(this);
+  show();
+  raise();
+  activateWindow();
+}
+
+void TSetup::Place()
+{
   FitSize();
   // Beside the analyzer, as far as the screen allows.
   QPoint at(IniData.screen_left + 2 * IniData.screen_width / 3, IniData.screen_top + 100);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->availableGeometry();
-    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
+    at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() + 1 - width())));
+    at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() + 1 - height())));
   }
   move(at);
-  show();
-  raise();
-  activateWindow();
 }
 
 void TSetup::showEvent(QShowEvent* Event)
@@ -489,6 +497,7 @@ void TSetup::FormActivate()
   cbSysCalAktiveClick();
   ShowMicCurves();
   ShowSystemCurve();
+  Place();
 }
 
 void TSetup::FillMicFileList()

@@ -68,6 +68,8 @@ private:
   QWidget* BuildLogoPage();
   // The size the pages need with their present captions, fixed.
   void FitSize();
+  // Fitted and placed beside the analyzer, within the screen.
+  void Place();
 
   // ---- filling ----
   void FormActivate();

@@ -115,9 +115,9 @@ TEST_F(CalibrationRun, InterfaceCalibrationFollowsTheInterfaceResponse) {
   // The file holds the curve, 0 dB at 1 kHz, the rate in its first line.
   const auto doc = DescribeCalibrationFile(o.FileName);
   EXPECT_EQ(doc["sample_rate"], 48000);
-  EXPECT_EQ(doc["points"].size(), 61u);
-  EXPECT_EQ(doc["reference"]["hz"], 1000.0);
-  EXPECT_EQ(doc["reference"]["db"], 0.0);
+  EXPECT_EQ(doc["point_count"], 61u);
+  EXPECT_EQ(doc["reference_hz"], 1000.0);
+  EXPECT_EQ(doc["reference_db"], 0.0);
   EXPECT_EQ(Read(o.FileName).substr(0, 13), "Vemra 48000\r\n");
 }
 
@@ -242,8 +242,9 @@ TEST_F(CalibrationRun, DescribingACalibrationFile) {
   EXPECT_EQ(doc["kind"], "interface calibration");
   EXPECT_EQ(doc["header"], "Vemra 44100");
   EXPECT_EQ(doc["sample_rate"], 44100);
-  EXPECT_EQ(doc["points"], nlohmann::json::parse("[[100, -1.5], [1000, 0], [8000, 2.25]]"));
-  EXPECT_EQ(doc["reference"]["hz"], 1000.0);
+  EXPECT_EQ(doc["points"]["columns"], nlohmann::json::parse(R"(["frequency_hz", "level_db"])"));
+  EXPECT_EQ(doc["points"]["rows"], nlohmann::json::parse("[[100, -1.5], [1000, 0], [8000, 2.25]]"));
+  EXPECT_EQ(doc["reference_hz"], 1000.0);
   EXPECT_EQ(doc["lowest_db"], -1.5);
   EXPECT_EQ(doc["highest_db"], 2.25);
   std::ofstream(Dir / "other.dlc") << "just a text\n";
