@@ -99,8 +99,10 @@ void RunSpl(const TSplOptions& o) {
     std::cout << doc.dump(2) << "\n";
     return;
   }
+  const std::string corrected =
+      r.CorrectionDb != 0.0 ? " (after a correction of " + SplOffsetText(r.CorrectionDb) + " dB)" : "";
   std::printf("Input %d, band %g Hz: %.2f dBFS%s\n", o.Input, static_cast<double>(r.BandHz), r.LevelDb,
-              r.CorrectionDb != 0.0 ? (" (after a correction of " + SplOffsetText(r.CorrectionDb) + " dB)").c_str() : "");
+              corrected.c_str());
   std::printf("SPL offset: %s dB%s\n", SplOffsetText(r.OffsetDb).c_str(),
               o.Save ? (", stored in " + IniFileName().string()).c_str() : " (not stored; --save stores it)");
 }

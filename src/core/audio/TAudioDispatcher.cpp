@@ -251,7 +251,9 @@ void TAudioDispatcher::HoldBandPeaks(const TRTAEngineIEC1& Engine, float InputPe
     FHeldLevels[b] = std::max(FHeldLevels[b], FBlockLevels[b]);
   }
   // Only this thread raises it; the user interface reads it.
-  if (InputPeak > FHeldInputPeak.load(std::memory_order_relaxed)) FHeldInputPeak.store(InputPeak, std::memory_order_relaxed);
+  if (InputPeak > FHeldInputPeak.load(std::memory_order_relaxed)) {
+    FHeldInputPeak.store(InputPeak, std::memory_order_relaxed);
+  }
 }
 
 bool TAudioDispatcher::PlaySweepBlock(std::span<float> Channel0, int Frames) {

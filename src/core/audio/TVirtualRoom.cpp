@@ -91,14 +91,15 @@ std::vector<std::pair<double, double>> ParseResponse(const std::string& Value) {
     item = Trim(item);
     const std::size_t colon = item.find(':');
     if (colon == std::string::npos) {
-      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: \"" + item + "\" is not frequency:level (e.g. 20:-6)");
+      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: \"" + item + "\" is not frequency:level (20:-6, say)");
     }
     const double f = ParseNumber("response", Trim(item.substr(0, colon)));
     const double db = ParseNumber("response", Trim(item.substr(colon + 1)));
-    if (f <= 0.0 || f > 1e6) throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: " + item + ": the frequency must be above 0 Hz");
-    if (db < -100.0 || db > 40.0) throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: " + item + ": the level is outside -100 ... 40 dB");
+    const std::string at = "VEMRA_VIRTUAL_ROOM: response: " + item;
+    if (f <= 0.0 || f > 1e6) throw TVirtualRoomError(at + ": the frequency must be above 0 Hz");
+    if (db < -100.0 || db > 40.0) throw TVirtualRoomError(at + ": the level is outside -100 ... 40 dB");
     if (!points.empty() && f <= points.back().first) {
-      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: the frequencies must rise (" + item + ")");
+      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: the frequencies must rise (at " + item + ")");
     }
     points.emplace_back(f, db);
   }

@@ -36,7 +36,9 @@ nlohmann::json DescribeCalibrationFile(const std::filesystem::path& FileName) {
     if (ec != std::errc() || end != header.data() + header.size()) rate = 0;
   }
   nlohmann::json points{{"columns", {"frequency_hz", "level_db"}}, {"rows", nlohmann::json::array()}};
-  for (std::size_t i = 0; i < curve.Count(); ++i) points["rows"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
+  for (std::size_t i = 0; i < curve.Count(); ++i) {
+    points["rows"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
+  }
   // The point the run refers the curve to: the last one at or below 1 kHz.
   std::size_t ref = 0;
   while (ref + 1 < curve.Count() && curve.X()[ref + 1] <= 1000.0f) ++ref;

@@ -139,11 +139,13 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
   Start(Session, check);
   Session.SetSineFrequency(InterfaceCalibrationReferenceHz);
   Session.SetOutput(TOutputSignal::Sine, Options.LevelDb);
-  tell("level check: 1 kHz at " + std::to_string(static_cast<int>(std::lround(Options.LevelDb))) + " dB on the outputs");
+  tell("level check: 1 kHz at " + std::to_string(std::lround(Options.LevelDb)) + " dB on the outputs");
   Pump(Session, Options.LevelCheckSeconds, {}, {});
   result.LevelCheckPeak = d.HeldInputPeak();
   const TCalibrationLevel level = JudgeCalibrationLevel(result.LevelCheckPeak);
-  if (level != TCalibrationLevel::Ok) throw TInterfaceCalibrationError(CalibrationLevelText(level, result.LevelCheckPeak));
+  if (level != TCalibrationLevel::Ok) {
+    throw TInterfaceCalibrationError(CalibrationLevelText(level, result.LevelCheckPeak));
+  }
   tell("level check: input 1 peaks at " + Db(result.LevelCheckPeak) + " dBFS, in range");
 
   // 2. The sweep, holding every band's highest level.
@@ -173,7 +175,9 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
   Pump(Session, s.Seconds + 5.0, done, everySecond);
   result.RunPeak = d.HeldInputPeak();
   const TCalibrationLevel runLevel = JudgeCalibrationLevel(result.RunPeak);
-  if (runLevel != TCalibrationLevel::Ok) throw TInterfaceCalibrationError(CalibrationLevelText(runLevel, result.RunPeak));
+  if (runLevel != TCalibrationLevel::Ok) {
+    throw TInterfaceCalibrationError(CalibrationLevelText(runLevel, result.RunPeak));
+  }
   if (!ended) throw TInterfaceCalibrationError("the sweep did not end");
 
   std::string why;

@@ -47,6 +47,12 @@ QString Tr(const char* English, int Id) { return QString::fromStdString(Translat
 
 QString SelectFirst() { return Tr("Select first an item from column input.", 324); }
 
+// A measurement of the setup that the analyzer could not start.
+void TellNotConnected()
+{
+  TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+}
+
 // A label (or button, group box, action) with its object name and text id.
 template <typename T>
 T* Tagged(T* Component, const QString& Name, int Tag)
@@ -524,9 +530,9 @@ void TSetup::ShowMicCurves()
   chMicCurves->ClearSeries(1);
   const int row = SelectedRow(ListViewMicFiles);
   if (row >= 0) {
-    ShowCurve(*chMicCurves, 0, ReadCurve(SetupMicFiles0[static_cast<size_t>(row)], false), QString::fromUtf8("Mic 0°"));
-    ShowCurve(*chMicCurves, 1, ReadCurve(SetupMicFiles90[static_cast<size_t>(row)], false),
-              QString::fromUtf8("Mic >0°"));
+    const size_t input = static_cast<size_t>(row);
+    ShowCurve(*chMicCurves, 0, ReadCurve(SetupMicFiles0[input], false), QString::fromUtf8("Mic 0°"));
+    ShowCurve(*chMicCurves, 1, ReadCurve(SetupMicFiles90[input], false), QString::fromUtf8("Mic >0°"));
   }
   FitLevels(*chMicCurves);
   chMicCurves->Redraw();
@@ -603,7 +609,7 @@ void TSetup::sbCheckLevelCh1Click(bool Down)
 {
   if (Down && !FSystem->sbCheckLevelCh1Click(true)) {
     sbCheckLevelCh1->setChecked(false);
-    TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+    TellNotConnected();
   } else if (!Down) {
     FSystem->sbCheckLevelCh1Click(false);
   }
@@ -613,7 +619,7 @@ void TSetup::sbCheckLevelCh1Click(bool Down)
 void TSetup::sbSystemCalStartClick()
 {
   if (!FSystem->sbSystemCalStartClick())
-    TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+    TellNotConnected();
   UpdateCalibrationControls();
 }
 
@@ -663,7 +669,7 @@ void TSetup::sbMicSPLCal0Click()
   if (!FSPL->MicCalSPL_Start(row)) {
     edMicSPLOffset->clear();
     sbMicSPLCal1->setEnabled(true);
-    TMessageService::Warning(Tr("Audio interface not connected! ", 329) + QString::fromStdString(IniData.ASIO_interface));
+    TellNotConnected();
   }
 }
 

@@ -61,8 +61,9 @@ TEST(InterfaceCalibration, LevelVerdictsAndTheirTexts) {
   struct {
     float Peak;
     TCalibrationLevel Level;
-  } cases[] = {{0.0f, TCalibrationLevel::TooLow},  {0.04f, TCalibrationLevel::TooLow}, {0.041f, TCalibrationLevel::Ok},
-               {0.85f, TCalibrationLevel::Ok},     {0.86f, TCalibrationLevel::TooHigh}, {-0.9f, TCalibrationLevel::TooHigh}};
+  } cases[] = {{0.0f, TCalibrationLevel::TooLow}, {0.04f, TCalibrationLevel::TooLow},
+               {0.041f, TCalibrationLevel::Ok},   {0.85f, TCalibrationLevel::Ok},
+               {0.86f, TCalibrationLevel::TooHigh}, {-0.9f, TCalibrationLevel::TooHigh}};
   for (const auto& c : cases) EXPECT_EQ(JudgeCalibrationLevel(c.Peak), c.Level) << c.Peak;
   EXPECT_EQ(CalibrationLevelText(TCalibrationLevel::TooLow, 0.01f),
             "Level too low at input 1: peak -40.0 dBFS, needs more than -28.0 dBFS.");
