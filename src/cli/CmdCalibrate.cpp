@@ -22,6 +22,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -81,7 +82,7 @@ void RunSpl(const TSplOptions& o) {
       std::snprintf(line, sizeof line, "measuring: %.1f s of %g s\n", Seconds, o.Seconds);
       std::cerr << line;
     });
-  } catch (const TSplCalibrationError& e) {
+  } catch (const TCalibrationError& e) {
     throw TCliError(e.what());
   }
   for (const TCalibrationMessage& m : r.Messages) std::cerr << "vemra-cli: " << m.Text() << "\n";
@@ -126,12 +127,18 @@ void RunInterface(const TInterfaceOptions& o) {
   options.SampleRate = kRate;
   const bool toSettings = o.Out.empty();
   options.FileName = toSettings ? CalibrationFileLocation() : o.Out;
-  std::cerr << "Interface calibration on \"" << session.Host().DriverName()
-            << "\": output 1 must be cabled to input 1\n";
   TInterfaceCalibrationResult r;
+  // Said once the calibration has found its file writable and starts to play.
+  bool started = false;
+  const auto progress = [&](const std::string& Line) {
+    if (!std::exchange(started, true))
+      std::cerr << "Interface calibration on \"" << session.Host().DriverName()
+                << "\": output 1 must be cabled to input 1\n";
+    std::cerr << Line << "\n";
+  };
   try {
-    r = RunInterfaceCalibration(session, options, [](const std::string& Line) { std::cerr << Line << "\n"; });
-  } catch (const TInterfaceCalibrationError& e) {
+    r = RunInterfaceCalibration(session, options, progress);
+  } catch (const TCalibrationError& e) {
     throw TCliError(std::string(e.what()) + " Nothing was written.");
   }
   // The settings' own file is put to use at once, as the setup window does.

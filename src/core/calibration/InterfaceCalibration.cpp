@@ -1,10 +1,10 @@
 #include "calibration/InterfaceCalibration.h"
 
+#include "calibration/CalibrationStream.h"
 #include "calibration/audio_ASCII_Import.h"
 #include "dsp/InputPeakClass.h"
 #include "io/AtomicFile.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -14,58 +14,6 @@ std::string Db(float Peak) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", 20.0 * std::log10(std::max(static_cast<double>(Peak), 1e-10)));
   return text;
-}
-
-// Runs the prepared session until Done says so or Seconds of audio have passed; the display's side of the
-// band-level hand-over is answered. Throws when the stream is lost or no audio comes; the session is
-// stopped in every case.
-void Pump(TMeasurementSession& Session, double Seconds, const std::function<bool(std::uint32_t Message)>& Done,
-          const std::function<void(double AudioSeconds)>& EverySecond) {
-  TAudioDispatcher& d = Session.Dispatcher();
-  using clock = std::chrono::steady_clock;
-  auto lastBlockSeen = clock::now(), lastTold = clock::now();
-  std::uint64_t blocks = 0;
-  const auto audioSeconds = [&] {
-    return static_cast<double>(d.BlockCount()) * Session.Host().BufferSize() / Session.Request().SampleRate;
-  };
-  std::string failure;
-  bool done = false;
-  while (!done && audioSeconds() < Seconds) {
-    d.Messages.WaitForMessages(20);
-    d.Messages.AcknowledgeWakeup();
-    while (auto m = d.Messages.Pop()) {
-      if (m->Msg == WM_BANDLEVELS_READY) d.BandDataRequested.store(true, std::memory_order_release);
-      if (Done && Done(m->Msg)) done = true;
-    }
-    const auto now = clock::now();
-    if (const std::string lost = Session.StreamLost(); !lost.empty()) {
-      failure = lost;
-      break;
-    }
-    if (d.BlockCount() != blocks) {
-      blocks = d.BlockCount();
-      lastBlockSeen = now;
-    } else if (now - lastBlockSeen > std::chrono::seconds(3)) {
-      failure = "the audio interface \"" + Session.Host().DriverName() + "\" delivers no audio";
-      break;
-    }
-    if (EverySecond && now - lastTold >= std::chrono::seconds(1)) {
-      lastTold = now;
-      EverySecond(audioSeconds());
-    }
-  }
-  Session.Stop();
-  if (!failure.empty()) throw TInterfaceCalibrationError(failure);
-}
-
-void Start(TMeasurementSession& Session, const TMeasurementRequest& Request) {
-  try {
-    Session.Prepare(Request);
-    Session.Start();
-  } catch (const TASIOHostError& e) {
-    Session.Stop();
-    throw TInterfaceCalibrationError(e.what());
-  }
 }
 
 }  // namespace
@@ -123,7 +71,7 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
     try {
       TAtomicFile::CheckWritable(Options.FileName);
     } catch (const TAtomicFileError& e) {
-      throw TInterfaceCalibrationError(e.what());
+      throw TCalibrationError(e.what());
     }
   }
   Session.CreateEngines(Options.SampleRate, InterfaceCalibrationBandsPerOctave, twSlow, 1);
@@ -136,15 +84,15 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
   check.Analyzer.ChannelInputMap[0] = 0;
   check.Analyzer.MeasuredChannel = 0;
   check.Analyzer.HoldBandPeaks = true;
-  Start(Session, check);
+  StartCalibrationStream(Session, check);
   Session.SetSineFrequency(InterfaceCalibrationReferenceHz);
   Session.SetOutput(TOutputSignal::Sine, Options.LevelDb);
   tell("level check: 1 kHz at " + std::to_string(std::lround(Options.LevelDb)) + " dB on the outputs");
-  Pump(Session, Options.LevelCheckSeconds, {}, {});
+  RunCalibrationStream(Session, Options.LevelCheckSeconds, {}, 0.0, {});
   result.LevelCheckPeak = d.HeldInputPeak();
   const TCalibrationLevel level = JudgeCalibrationLevel(result.LevelCheckPeak);
   if (level != TCalibrationLevel::Ok) {
-    throw TInterfaceCalibrationError(CalibrationLevelText(level, result.LevelCheckPeak));
+    throw TCalibrationError(CalibrationLevelText(level, result.LevelCheckPeak));
   }
   tell("level check: input 1 peaks at " + Db(result.LevelCheckPeak) + " dBFS, in range");
 
@@ -154,7 +102,7 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
   run.SampleRate = Options.SampleRate;
   run.Sweep = InterfaceCalibrationSweep;
   run.LevelDb = Options.LevelDb;
-  Start(Session, run);
+  StartCalibrationStream(Session, run);
   const TSweepSpec& s = InterfaceCalibrationSweep;
   bool ended = false;
   std::string overloaded;
@@ -164,7 +112,7 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
     if (JudgeCalibrationLevel(d.HeldInputPeak()) == TCalibrationLevel::TooHigh) overloaded = "stop";
     return ended || !overloaded.empty();
   };
-  const auto everySecond = [&](double Seconds) {
+  const auto progress = [&](double Seconds) {
     const double t = std::min(Seconds, static_cast<double>(s.Seconds));
     const double hz = s.StartHz * std::pow(s.StopHz / s.StartHz, t / s.Seconds);
     char line[96];
@@ -172,21 +120,21 @@ TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session
     tell(line);
   };
   // The sweep's end comes with its last block; a little more is allowed before it counts as lost.
-  Pump(Session, s.Seconds + 5.0, done, everySecond);
+  RunCalibrationStream(Session, s.Seconds + 5.0, done, s.Seconds / 10.0, progress);
   result.RunPeak = d.HeldInputPeak();
   const TCalibrationLevel runLevel = JudgeCalibrationLevel(result.RunPeak);
   if (runLevel != TCalibrationLevel::Ok) {
-    throw TInterfaceCalibrationError(CalibrationLevelText(runLevel, result.RunPeak));
+    throw TCalibrationError(CalibrationLevelText(runLevel, result.RunPeak));
   }
-  if (!ended) throw TInterfaceCalibrationError("the sweep did not end");
+  if (!ended) throw TCalibrationError("the sweep did not end");
 
   std::string why;
   if (!MakeInterfaceCalibrationCurve(d.BandCentres, d.HeldBandLevels(), result.Curve, why)) {
-    throw TInterfaceCalibrationError(why);
+    throw TCalibrationError(why);
   }
   if (!Options.FileName.empty()) {
     if (!WriteCalibrationFile(Options.FileName, result.Curve, '\t', static_cast<int>(Options.SampleRate), &why)) {
-      throw TInterfaceCalibrationError(why);
+      throw TCalibrationError(why);
     }
     tell("written: " + Options.FileName);
   }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "audio/TMeasurementSession.h"
+#include "calibration/CalibrationStream.h"
 #include "calibration/TDatentyp.h"
 
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <string>
 
 // The interface calibration: output 1 of the audio interface is cabled to input 1. A level check plays a
@@ -40,11 +40,6 @@ std::string CalibrationLevelText(TCalibrationLevel Level, float Peak);
 bool MakeInterfaceCalibrationCurve(std::span<const float> Centres, std::span<const float> Held, TDatentyp& Curve,
                                    std::string& Why);
 
-class TInterfaceCalibrationError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 struct TInterfaceCalibrationOptions {
   double LevelDb = InterfaceCalibrationLevelDefaultDb;
   double SampleRate = 48000.0;
@@ -60,7 +55,7 @@ struct TInterfaceCalibrationResult {
 
 // The whole calibration through the session, headless: the level check, the sweep, the curve, the file
 // (written atomically: the old file stays until the new one is complete). Progress gets one line now and
-// then. Throws TInterfaceCalibrationError, having written nothing, when the file cannot be written, the
+// then. Throws TCalibrationError, having written nothing, when the file cannot be written, the
 // level is too low or too high, the stream cannot start, is lost or delivers no audio, or the sweep does
 // not end.
 TInterfaceCalibrationResult RunInterfaceCalibration(TMeasurementSession& Session,

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "calibration/BandCorrectionBuild.h"
+#include "calibration/CalibrationStream.h"
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-class TMeasurementSession;
 
 // The SPL calibration of one input: a sound calibrator of 94 dB at 1 kHz sits on the input's microphone;
 // the level the analyzer shows in its 1 kHz band, in dBFS, becomes the input's SPL offset, so that the unit
@@ -39,14 +38,9 @@ struct TSplCalibrationResult {
   std::vector<TCalibrationMessage> Messages;  // what the correction loading had to say
 };
 
-class TSplCalibrationError : public std::runtime_error {
-public:
-  using std::runtime_error::runtime_error;
-};
-
 // Measures Options.Input through the session as the analyzer does and reads the 1 kHz band after
-// Options.Seconds. Progress is told the seconds measured so far, about every half second. Throws
-// TSplCalibrationError when the stream cannot start, is lost or delivers no audio (the session is stopped
+// Options.Seconds. Progress is told the seconds measured so far, after every further second of audio. Throws
+// TCalibrationError when the stream cannot start, is lost or delivers no audio (the session is stopped
 // then), or the level is not a usable reading.
 TSplCalibrationResult MeasureSplOffset(TMeasurementSession& Session, TSplCalibrationOptions Options,
                                        const std::function<void(double Seconds)>& Progress = {});

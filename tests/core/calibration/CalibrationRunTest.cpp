@@ -185,7 +185,7 @@ TEST_F(CalibrationRun, ALevelOutOfRangeOrALostStreamWritesNothing) {
     try {
       RunInterfaceCalibration(rig.Session, o);
       ADD_FAILURE() << c.Room << " wrote a calibration";
-    } catch (const TInterfaceCalibrationError& e) {
+    } catch (const TCalibrationError& e) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
     }
     EXPECT_FALSE(rig.Session.Active());
@@ -212,7 +212,7 @@ TEST(SplCalibration, TheOffsetIsTheCalibratorsLevelInThe1kHzBand) {
   TRig quiet("noise=off");
   TSplCalibrationOptions o;
   o.Input = 2;
-  EXPECT_THROW(MeasureSplOffset(quiet.Session, o), TSplCalibrationError);
+  EXPECT_THROW(MeasureSplOffset(quiet.Session, o), TCalibrationError);
 }
 
 TEST_F(CalibrationRun, TheSplOffsetTakesTheMicrophoneCorrectionOff) {
