@@ -190,7 +190,7 @@ const TCliCommand reg([](CLI::App& app) {
                                      "then switched on)");
   i->add_option("--level", iface->Level, "Output level in dB, -30 ... 0 (default -20)")
       ->check(WholeNumberIn(InterfaceCalibrationLevelMinDb, InterfaceCalibrationLevelMaxDb));
-  i->add_flag("--json", iface->Json, "Print one JSON document (the file as vemra-cli show prints it, and the levels)");
+  i->add_flag("--json", iface->Json, "Print one JSON document: the calibration written (points, header) and the levels");
   i->callback([iface] { RunInterface(*iface); });
 });
 
