@@ -1,5 +1,6 @@
 // Cost of one audio block in the block handler: 10 inputs copied and peak-checked, pink noise on two
-// outputs, the measured channel's level engine, the band-level hand-over every block.
+// outputs, the measured channel's level engine, the band-level hand-over every block; with hold = 1 also
+// the interface calibration's peak hold of every band.
 #include "audio/TAudioDispatcher.h"
 
 #include <benchmark/benchmark.h>
@@ -16,6 +17,12 @@ static void BM_Dispatcher(benchmark::State& state) {
   d.CreateEngines(48000.0f, bpo, twFast);
   d.PrepareBuffers(N, Inputs, 48000.0f, -120.0f);
   for (auto& e : d.RTAEngineIEC1) e->SetWeigthing(w, N);
+  if (state.range(2)) {
+    TAnalyzerSettings a;
+    a.Weighting = w;
+    a.HoldBandPeaks = true;
+    d.ArmAnalyzer(a);
+  }
   d.dbAmpPink = 0.5f;
   std::mt19937 rng(1);
   std::normal_distribution<float> g(0.0f, 0.1f);
@@ -37,4 +44,10 @@ static void BM_Dispatcher(benchmark::State& state) {
   state.counters["realtime_factor"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * N / 48000.0, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_Dispatcher)->ArgNames({"bpo", "w"})->Args({3, 0})->Args({12, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Dispatcher)
+    ->ArgNames({"bpo", "w", "hold"})
+    ->Args({3, 0, 0})
+    ->Args({12, 1, 0})
+    ->Args({6, 0, 0})
+    ->Args({6, 0, 1})
+    ->Unit(benchmark::kMicrosecond);

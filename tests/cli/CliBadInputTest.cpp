@@ -150,6 +150,17 @@ TEST_F(CliBadInput, EveryCommandRefusesWithOneLineAndChangesNothing) {
       {"room measure --project " + P("sine.wav/p.vmR6"), 1, "is not a folder"},
       {"room measure --csv " + P("sine.wav/m.csv"), 1, "is not a folder"},
       {"room measure --ir-dir " + P("sine.wav"), 1, "is not a folder"},
+      // calibrate
+      {"calibrate spl --input 1", 2, "--device is required"},
+      {"calibrate spl --device \"Virtual interface\"", 2, "--input is required"},
+      {"calibrate spl --device \"Virtual interface\" --input 11", 2, "--input: 11 is outside"},
+      {"calibrate spl --device \"Virtual interface\" --input 1 --seconds nan", 2, "--seconds: nan is not a number"},
+      {"calibrate spl --device nothing --input 1", 1, "no audio interface \"nothing\""},
+      {"calibrate spl --device \"Virtual interface\" --input 9", 1, "there is no input 9"},
+      {"calibrate interface --device \"Virtual interface\" --level 5", 2, "--level: 5 is outside -30 ... 0"},
+      {"calibrate interface --device \"Virtual interface\" --out " + P("folder"), 1, "it is a folder"},
+      {"calibrate interface --device \"Virtual interface\" --out " + P("sine.wav/x.dlc"), 1, "is not a folder"},
+      {"calibrate interface --device \"Virtual interface\"", 1, "Cannot write", "VEMRA_CONFIG_DIR=" + P("sine.wav/config")},
   };
   const auto before = Snapshot();
   for (const TCase& c : cases) {

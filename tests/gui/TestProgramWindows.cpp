@@ -169,7 +169,8 @@ private slots:
     auto* room = guitest::Find<QToolButton>(w, "sbModul_RoomAnalyzer");
     auto* setup = w.findChild<QAction*>("Settings1");
     QVERIFY(!room->isEnabled());
-    QVERIFY(!setup->isEnabled());
+    // The window owner gives the setup its opener; a test's opener stands in for it.
+    QVERIFY(setup->isEnabled());
     int roomOpened = 0, setupOpened = 0;
     bool measuringWhenSetupOpened = true;
     w.SetModuleOpener(TFMAnalyzer::TModule::Room, [&] { ++roomOpened; });

@@ -19,4 +19,8 @@ struct TAnalyzerSettings {
   int SkipBlocks = 0;
   // The level every band starts from in the hand-over arrays (the display's floor).
   float FloorLevel = -120.0f;
+  // Keep the highest level of every band of the measured channel, and the highest peak of its input, over
+  // every block (the interface calibration's peak hold, which must not depend on how many frames the
+  // display draws).
+  bool HoldBandPeaks = false;
 };

@@ -61,6 +61,12 @@ void TAudioDispatcher::ArmAnalyzer(const TAnalyzerSettings& Settings) {
                              std::memory_order_release);
   SkipBlocks.store(std::max(Settings.SkipBlocks, 0), std::memory_order_relaxed);
   TailBlocks.store(-1, std::memory_order_relaxed);
+  FHoldPeaks = Settings.HoldBandPeaks;
+  const std::size_t bands = BandCentres.size();
+  FHeldLevels.assign(FHoldPeaks ? bands : 0, -std::numeric_limits<float>::infinity());
+  FBlockLevels.assign(FHoldPeaks ? bands : 0, 0.0f);
+  FBlockCentres.assign(FHoldPeaks ? bands : 0, 0.0f);
+  FHeldInputPeak.store(0.0f, std::memory_order_relaxed);
   Messages.Clear();
   BandDataRequested.store(true, std::memory_order_release);
 }
@@ -224,14 +230,30 @@ void TAudioDispatcher::AsioHostBufferSwitch32(std::span<const float* const> InBu
   int skip = SkipBlocks.load(std::memory_order_relaxed);
   engine->ProcessBlock(measured, skip);
   // 14. Skip once more, or hand the band levels over if the display asked for them.
+  // The peak hold takes every block the display could have been handed.
   if (skip > 0) {
     --skip;
-  } else if (BandDataRequested.load(std::memory_order_acquire) && m < BandLevels.size()) {
-    engine->GetBandData(BandCentres, BandLevels[m]);
-    BandDataRequested.store(false, std::memory_order_release);
-    Messages.Post(WM_BANDLEVELS_READY, static_cast<std::int32_t>(m));
+  } else {
+    if (FHoldPeaks) HoldBandPeaks(*engine, peaks[i]);
+    if (BandDataRequested.load(std::memory_order_acquire) && m < BandLevels.size()) {
+      engine->GetBandData(BandCentres, BandLevels[m]);
+      BandDataRequested.store(false, std::memory_order_release);
+      Messages.Post(WM_BANDLEVELS_READY, static_cast<std::int32_t>(m));
+    }
   }
   SkipBlocks.store(skip, std::memory_order_relaxed);
+}
+
+void TAudioDispatcher::HoldBandPeaks(const TRTAEngineIEC1& Engine, float InputPeak) {
+  const int n = Engine.GetBandData(FBlockCentres, FBlockLevels);
+  for (int j = 0; j < n; ++j) {
+    const std::size_t b = static_cast<std::size_t>(j);
+    FHeldLevels[b] = std::max(FHeldLevels[b], FBlockLevels[b]);
+  }
+  // Only this thread raises it; the user interface reads it.
+  if (InputPeak > FHeldInputPeak.load(std::memory_order_relaxed)) {
+    FHeldInputPeak.store(InputPeak, std::memory_order_relaxed);
+  }
 }
 
 bool TAudioDispatcher::PlaySweepBlock(std::span<float> Channel0, int Frames) {

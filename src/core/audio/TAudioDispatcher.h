@@ -116,6 +116,13 @@ public:
   // block recorded, however many blocks one message stands for.
   bool TakeRoomLevelPeaks(float& Lowest, float& Highest);
 
+  // With TAnalyzerSettings::HoldBandPeaks: the highest level of every band of the measured channel over
+  // every block handed to the engine since ArmAnalyzer (-infinity before the first), in band order. The
+  // audio thread writes them: read them only while no stream runs.
+  const std::vector<float>& HeldBandLevels() const { return FHeldLevels; }
+  // The highest peak of the measured channel's input over those blocks (0 before the first); any time.
+  float HeldInputPeak() const { return FHeldInputPeak.load(std::memory_order_relaxed); }
+
   // Blocks handled since creation, and blocks that could not be handled because the interface
   // delivered more samples than the buffers were prepared for (the outputs stay silent then).
   std::uint64_t BlockCount() const { return FBlockCount.load(std::memory_order_relaxed); }
@@ -130,8 +137,14 @@ private:
   // gives the decay as long as the sweep itself, which the room type has already matched to the room.
   std::int32_t RoomTailBlocks(int Frames) const;
 
+  // Raises the held band levels to the engine's levels of this block.
+  void HoldBandPeaks(const TRTAEngineIEC1& Engine, float InputPeak);
+
   int FBufferSize = 0;
   int FChannelCountIn = 0;
+  bool FHoldPeaks = false;
+  std::vector<float> FHeldLevels, FBlockLevels, FBlockCentres;
+  std::atomic<float> FHeldInputPeak{0.0f};
   std::atomic<float> FRoomPeakLow{std::numeric_limits<float>::infinity()};
   std::atomic<float> FRoomPeakHigh{-1.0f};
   std::atomic<std::uint64_t> FBlockCount{0};

@@ -65,6 +65,7 @@ void TMeasurementSession::Prepare(const TMeasurementRequest& Request) {
     a.Weighting = fwZ;
     if (r.Kind == TMeasurementKind::InterfaceCalibration) a.TimeWeight = twSlow;
   }
+  a.HoldBandPeaks = a.HoldBandPeaks || r.Kind == TMeasurementKind::InterfaceCalibration;
   // Sweeps (also one the generator started) are measured from their first block.
   if (sweep || FSignal.load(std::memory_order_acquire) >= 4) a.SkipBlocks = 0;
 

@@ -23,7 +23,8 @@
 //    extremes wait in the dispatcher), 0x465 at the end.
 //  - InterfaceCalibration: input 1 (Input is ignored) is routed to channel 1, which is measured with Z
 //    weighting and the slow time weighting from the first block on, while the outputs play one sweep
-//    (signal state 5, ending with 0x466).
+//    (signal state 5, ending with 0x466); the dispatcher holds the highest band levels and input peak of
+//    every block (TAudioDispatcher::HeldBandLevels).
 enum class TMeasurementKind { Analyzer, GeneratorSweep, RoomSweep, InterfaceCalibration };
 
 // An exponential sine sweep.

@@ -79,7 +79,95 @@ double UpperWeight(double f, double Edge) {
   return s * s;
 }
 
+// "IN" of a key that names an input (from 1).
+int ParseInput(const std::string& Key, const std::string& Value) { return ParseInt(Key, Value, 1, 64); }
+
+// "F:DB,F:DB,...": rising frequencies above 0 Hz with a level each.
+std::vector<std::pair<double, double>> ParseResponse(const std::string& Value) {
+  std::vector<std::pair<double, double>> points;
+  std::stringstream list(Value);
+  std::string item;
+  while (std::getline(list, item, ',')) {
+    item = Trim(item);
+    const std::size_t colon = item.find(':');
+    if (colon == std::string::npos) {
+      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: \"" + item + "\" is not frequency:level (20:-6, say)");
+    }
+    const double f = ParseNumber("response", Trim(item.substr(0, colon)));
+    const double db = ParseNumber("response", Trim(item.substr(colon + 1)));
+    const std::string at = "VEMRA_VIRTUAL_ROOM: response: " + item;
+    if (f <= 0.0 || f > 1e6) throw TVirtualRoomError(at + ": the frequency must be above 0 Hz");
+    if (db < -100.0 || db > 40.0) throw TVirtualRoomError(at + ": the level is outside -100 ... 40 dB");
+    if (!points.empty() && f <= points.back().first) {
+      throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response: the frequencies must rise (at " + item + ")");
+    }
+    points.emplace_back(f, db);
+  }
+  if (points.empty()) throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: response= needs at least one frequency:level");
+  return points;
+}
+
+// The interface's response as a minimum-phase FIR filter: the magnitude on a fine frequency grid, its
+// real cepstrum folded onto positive times (which makes the phase minimum), back to a spectrum and to
+// the time domain; the first Taps samples, faded out over their last quarter.
+std::vector<float> MinimumPhaseFilter(const TVirtualRoomConfig& Config, double SampleRate) {
+  constexpr int grid = 65536;
+  constexpr int taps = 8192;
+  constexpr std::size_t bins = grid / 2 + 1;
+  std::vector<fftwf_complex> spectrum(bins);
+  std::vector<float> time(grid);
+  fftwf_plan toTime = nullptr, toSpectrum = nullptr;
+  {
+    const TFftwPlanLock lock;
+    toTime = fftwf_plan_dft_c2r_1d(grid, spectrum.data(), time.data(), FFTW_ESTIMATE);
+    toSpectrum = fftwf_plan_dft_r2c_1d(grid, time.data(), spectrum.data(), FFTW_ESTIMATE);
+  }
+  // Natural log of the magnitude.
+  const double toNeper = std::log(10.0) / 20.0;
+  for (std::size_t k = 0; k < bins; ++k) {
+    const double f = static_cast<double>(k) * SampleRate / grid;
+    spectrum[k][0] = static_cast<float>(Config.ResponseAt(f) * toNeper);
+    spectrum[k][1] = 0.0f;
+  }
+  fftwf_execute(toTime);  // the real cepstrum (times grid)
+  for (int n = 0; n < grid; ++n) {
+    const float w = n == 0 || n == grid / 2 ? 1.0f : n < grid / 2 ? 2.0f : 0.0f;
+    time[static_cast<std::size_t>(n)] *= w / grid;
+  }
+  fftwf_execute(toSpectrum);  // log of the minimum-phase spectrum
+  for (auto& bin : spectrum) {
+    const double magnitude = std::exp(static_cast<double>(bin[0]));
+    const double phase = bin[1];
+    bin[0] = static_cast<float>(magnitude * std::cos(phase) / grid);
+    bin[1] = static_cast<float>(magnitude * std::sin(phase) / grid);
+  }
+  fftwf_execute(toTime);
+  {
+    const TFftwPlanLock lock;
+    fftwf_destroy_plan(toTime);
+    fftwf_destroy_plan(toSpectrum);
+  }
+  std::vector<float> filter(time.begin(), time.begin() + taps);
+  constexpr int fade = taps / 4;
+  for (int n = 0; n < fade; ++n) {
+    const double c = std::cos(0.5 * std::numbers::pi * (n + 0.5) / fade);
+    filter[static_cast<std::size_t>(taps - fade + n)] *= static_cast<float>(c * c);
+  }
+  return filter;
+}
+
 }  // namespace
+
+double TVirtualRoomConfig::ResponseAt(double Hz) const {
+  if (Response.empty()) return 0.0;
+  if (Hz <= Response.front().first) return Response.front().second;
+  if (Hz >= Response.back().first) return Response.back().second;
+  const auto upper = std::upper_bound(Response.begin(), Response.end(), Hz,
+                                      [](double f, const std::pair<double, double>& p) { return f < p.first; });
+  const auto lower = upper - 1;
+  const double t = std::log(Hz / lower->first) / std::log(upper->first / lower->first);
+  return lower->second + t * (upper->second - lower->second);
+}
 
 const std::vector<int>& TVirtualRoomConfig::OctaveCentres() {
   static const std::vector<int> centres{63, 125, 250, 500, 1000, 2000, 4000, 8000};
@@ -164,9 +252,30 @@ void TVirtualRoomConfig::Apply(const std::string& Text) {
       if (FailAfterSec <= 0.0 || FailAfterSec > 86400.0) {
         throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: fail_after=" + value + " must be above 0 and at most 86400 s");
       }
+    } else if (key == "calibrator") {
+      const std::size_t colon = value.find(':');
+      if (colon == std::string::npos) {
+        throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: calibrator=" + value + " (use input:level, e.g. 1:-20)");
+      }
+      CalibratorInput = ParseInput(key, Trim(value.substr(0, colon)));
+      CalibratordB = ParseNumber(key, Trim(value.substr(colon + 1)));
+      if (CalibratordB < -200.0 || CalibratordB > 0.0) {
+        throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: calibrator=" + value + ": the level is outside -200 ... 0 dB");
+      }
+    } else if (key == "loop") {
+      LoopInput = ParseInput(key, value);
+    } else if (key == "response") {
+      Response = ParseResponse(value);
     } else {
       throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: unknown key \"" + key + "\"");
     }
+  }
+  if (CalibratorInput > Inputs || LoopInput > Inputs) {
+    throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: calibrator or loop names input " +
+                            std::to_string(std::max(CalibratorInput, LoopInput)) + " of " + std::to_string(Inputs));
+  }
+  if (CalibratorInput != 0 && CalibratorInput == LoopInput) {
+    throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: calibrator and loop name the same input");
   }
   if (BlockMin > BlockMax) {
     throw TVirtualRoomError("VEMRA_VIRTUAL_ROOM: block_min is larger than block_max");
@@ -181,7 +290,7 @@ TVirtualRoomConfig TVirtualRoomConfig::FromEnvironment() {
 }
 
 TVirtualRoom::TVirtualRoom(const TVirtualRoomConfig& Config, double SampleRate, int BlockLength)
-    : FConfig(Config), FBlock(BlockLength), FWet(static_cast<std::size_t>(BlockLength)) {
+    : FConfig(Config), FBlock(BlockLength), FRate(SampleRate), FWet(static_cast<std::size_t>(BlockLength)) {
   const auto& centres = TVirtualRoomConfig::OctaveCentres();
   double longest = Config.RT60;
   bool perBand = false;
@@ -245,6 +354,15 @@ TVirtualRoom::TVirtualRoom(const TVirtualRoomConfig& Config, double SampleRate, 
   for (std::size_t t = 0; t < tailLength; ++t) FResponse[latency + 1 + t] = static_cast<float>(gain * tail[t]);
 
   FConvolver = std::make_unique<TPartitionedConvolver>(FResponse, BlockLength);
+  if (!Config.Response.empty()) {
+    FInterfaceFilter = MinimumPhaseFilter(Config, SampleRate);
+    FInterfaceConvolver = std::make_unique<TPartitionedConvolver>(FInterfaceFilter, BlockLength);
+    FShaped.resize(static_cast<std::size_t>(BlockLength));
+  }
+  if (Config.CalibratorInput > 0) {
+    FCalibratorAmp = std::numbers::sqrt2 * std::pow(10.0, (Config.CalibratordB + Config.ResponseAt(1000.0)) / 20.0);
+    FCalibrator.resize(static_cast<std::size_t>(BlockLength));
+  }
   FNoiseAmp = Config.NoisedBFS > -200.0 ? static_cast<float>(std::pow(10.0, Config.NoisedBFS / 20.0)) : 0.0f;
   Reset();
 }
@@ -253,6 +371,8 @@ TVirtualRoom::~TVirtualRoom() = default;
 
 void TVirtualRoom::Reset() {
   FConvolver->Reset();
+  if (FInterfaceConvolver) FInterfaceConvolver->Reset();
+  FCalibratorPhase = 0.0;
   FNoiseState.assign(static_cast<std::size_t>(FConfig.Inputs), 0);
   for (std::size_t k = 0; k < FNoiseState.size(); ++k) {
     FNoiseState[k] = (static_cast<std::uint64_t>(FConfig.Seed) << 32) + 0x1000u * (k + 1);
@@ -260,15 +380,31 @@ void TVirtualRoom::Reset() {
 }
 
 void TVirtualRoom::Process(const float* Output1, std::span<float* const> Inputs) {
-  FConvolver->Process(Output1, FWet.data());
   const std::size_t n = static_cast<std::size_t>(FBlock);
+  const float* source = Output1;
+  if (FInterfaceConvolver) {
+    FInterfaceConvolver->Process(Output1, FShaped.data());
+    source = FShaped.data();
+  }
+  FConvolver->Process(source, FWet.data());
+  if (!FCalibrator.empty()) {
+    const double step = 2.0 * std::numbers::pi * 1000.0 / FRate;
+    for (std::size_t j = 0; j < n; ++j) {
+      FCalibrator[j] = static_cast<float>(FCalibratorAmp * std::sin(FCalibratorPhase + step * static_cast<double>(j)));
+    }
+    FCalibratorPhase = std::fmod(FCalibratorPhase + step * static_cast<double>(n), 2.0 * std::numbers::pi);
+  }
   for (std::size_t k = 0; k < Inputs.size(); ++k) {
+    const int input = static_cast<int>(k) + 1;
+    const float* heard = input == FConfig.LoopInput         ? source
+                         : input == FConfig.CalibratorInput ? FCalibrator.data()
+                                                            : FWet.data();
     float* in = Inputs[k];
     if (FNoiseAmp > 0.0f && k < FNoiseState.size()) {
       std::uint64_t& s = FNoiseState[k];
-      for (std::size_t j = 0; j < n; ++j) in[j] = FWet[j] + FNoiseAmp * static_cast<float>(NextGaussian(s));
+      for (std::size_t j = 0; j < n; ++j) in[j] = heard[j] + FNoiseAmp * static_cast<float>(NextGaussian(s));
     } else {
-      std::copy(FWet.begin(), FWet.end(), in);
+      std::copy(heard, heard + n, in);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TPartitionedConvolver;
@@ -48,8 +49,16 @@ public:
 //   clock=realtime|free   pacing of the callback thread, default realtime
 //   fail_after=S    the stream breaks off S seconds (of audio) after each start, as an unplugged device or
 //                   a stopped server would: no more blocks, and a stream error that says so; default never
+//   calibrator=IN:DB  input IN (from 1) hears a 1 kHz sine of RMS DB dB relative to full scale instead of
+//                   the room, as a microphone in a sound calibrator would (the analyzer shows DB in dBFS)
+//   loop=IN         input IN (from 1) is cabled to output 1: it hears output 1 directly, one block later,
+//                   instead of the room (the cable loop of the interface calibration)
+//   response=F:DB,F:DB,...  the interface's own frequency response: level DB at frequency F (Hz, rising),
+//                   interpolated on a log-frequency axis and held beyond the first and the last point; it
+//                   shapes everything the inputs hear from output 1 (room or loop) and the calibrator
 // Each input hears output 1 through the room: direct sound after the delay, then an exponentially
-// decaying noise tail whose energy falls by 60 dB in the band's rt60, plus the noise floor.
+// decaying noise tail whose energy falls by 60 dB in the band's rt60, plus the noise floor (the
+// converter's own noise, white, after the response).
 struct TVirtualRoomConfig {
   double RT60 = 0.8;
   std::map<int, double> OctaveRT60;  // centre frequency -> seconds
@@ -66,10 +75,16 @@ struct TVirtualRoomConfig {
   std::uint32_t Seed = 1;
   TVirtualClock Clock = TVirtualClock::RealTime;
   double FailAfterSec = 0.0;  // 0: the stream never breaks off
+  int CalibratorInput = 0;  // from 1; 0: none
+  double CalibratordB = -20.0;
+  int LoopInput = 0;  // from 1; 0: none
+  std::vector<std::pair<double, double>> Response;  // (Hz, dB), rising frequency; empty: flat
 
   static const std::vector<int>& OctaveCentres();
   // Reverberation time of the octave band with the given centre.
   double RT60At(int OctaveCentre) const;
+  // Level of the interface's response at Hz in dB (0 without a response).
+  double ResponseAt(double Hz) const;
   // Applies "key=value;..." on top of this configuration. Throws TVirtualRoomError naming the key.
   void Apply(const std::string& Text);
   // The defaults with VEMRA_VIRTUAL_ROOM applied (when set).
@@ -83,6 +98,11 @@ struct TVirtualRoomConfig {
 // band). The tail's energy therefore decays exactly exponentially with the configured reverberation
 // time in every octave. The response runs until the tail is 100 dB below the direct sound and is
 // applied by partitioned FFT convolution, so a long room costs little per block.
+//
+// The interface's own response (TVirtualRoomConfig::Response) is a minimum-phase FIR filter designed once
+// (cepstrum method): output 1 is filtered by it once per block, before the room and the loop, so it adds
+// one short convolution per block whatever the number of inputs, and no delay. The calibrator's sine
+// takes the response's level at 1 kHz.
 class TVirtualRoom {
 public:
   TVirtualRoom(const TVirtualRoomConfig& Config, double SampleRate, int BlockLength);
@@ -91,6 +111,8 @@ public:
   TVirtualRoom& operator=(const TVirtualRoom&) = delete;
 
   const std::vector<float>& ImpulseResponse() const { return FResponse; }
+  // The interface's response filter (empty without a response).
+  const std::vector<float>& InterfaceFilter() const { return FInterfaceFilter; }
   int BlockLength() const { return FBlock; }
 
   // Takes one block of output 1 and returns, for every input, the block the inputs hear next time.
@@ -101,9 +123,16 @@ public:
 private:
   TVirtualRoomConfig FConfig;
   int FBlock;
+  double FRate;
   std::vector<float> FResponse;
   std::unique_ptr<TPartitionedConvolver> FConvolver;
+  std::vector<float> FInterfaceFilter;
+  std::unique_ptr<TPartitionedConvolver> FInterfaceConvolver;
+  std::vector<float> FShaped;  // output 1 through the interface's response
   std::vector<float> FWet;
+  std::vector<float> FCalibrator;  // the calibrator's sine, one block
+  double FCalibratorAmp = 0.0;
+  double FCalibratorPhase = 0.0;  // radians, kept in [0, 2 pi)
   std::vector<std::uint64_t> FNoiseState;  // per input
   float FNoiseAmp;
 };

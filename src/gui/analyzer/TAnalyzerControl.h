@@ -48,7 +48,9 @@ public:
   // ---- analyzer settings, by the index of their box ----
   virtual int Resolution() const = 0;  // 0 ... 4: 1, 3, 6, 9, 12 bands per octave
   virtual void SetResolution(int Index) = 0;
+  virtual int SpeedIndex() const = 0;
   virtual void SetSpeedIndex(int Index) = 0;  // time weighting: Impulse, Fast, Slow, 100 Hz, 20 Hz smoothing
+  virtual int WeightingIndex() const = 0;
   virtual void SetWeightingIndex(int Index) = 0;  // Z, A, C
   virtual int BandsPerOctave() const = 0;
   virtual double SampleRate() const = 0;
@@ -57,6 +59,9 @@ public:
   // Correction in dB per band taken off the measured levels (interface calibration plus the microphone
   // curve of the measured channel's input).
   virtual std::span<const float> BandCorrection() const = 0;
+  // The correction settings changed (microphone files, their mode, the interface calibration): the status
+  // bar shows them now, the corrections are rebuilt at the next start.
+  virtual void CorrectionsChanged() = 0;
 
   // ---- level units and the frame ----
   virtual TLevelUnit Unit() const = 0;
@@ -82,4 +87,7 @@ public:
   // points) and channel 1's band labels := Labels. More bar curves than the chart has bar series: "To many
   // channels! " and nothing changes.
   virtual void PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels) = 0;
+  // The interface calibration's level check on the last frame's peak of input 1 (when a channel shows
+  // it): -1 too low, 0 in range, 1 too high.
+  virtual int InputOneLevelVerdict() const = 0;
 };

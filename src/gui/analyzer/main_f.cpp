@@ -794,11 +794,15 @@ void TFMAnalyzer::SetResolution(int Index)
   CHangeOktave();
 }
 
+int TFMAnalyzer::SpeedIndex() const { return FForm->cbSetSmooth->currentIndex(); }
+
 void TFMAnalyzer::SetSpeedIndex(int Index)
 {
   FForm->cbSetSmooth->setCurrentIndex(Index);
   cbSetSmoothChange();
 }
+
+int TFMAnalyzer::WeightingIndex() const { return FForm->cbACZ_Gewichtung->currentIndex(); }
 
 void TFMAnalyzer::SetWeightingIndex(int Index)
 {
@@ -810,6 +814,12 @@ double TFMAnalyzer::SampleRate() const { return FInterface->SampleRate(); }
 
 std::span<const float> TFMAnalyzer::BandCorrection() const { return FBandCorrection.DatenXYZ[1]; }
 
+void TFMAnalyzer::CorrectionsChanged()
+{
+  PrepareNeeded = true;
+  ShowMicSystemStatus();
+}
+
 TLevelUnit TFMAnalyzer::Unit() const { return FDisplay->Unit(); }
 
 float TFMAnalyzer::LevelOffset(int Channel) const
@@ -820,6 +830,8 @@ float TFMAnalyzer::LevelOffset(int Channel) const
 QString TFMAnalyzer::Readout() const { return FDisplay->Readout(); }
 
 double TFMAnalyzer::Bar(int Channel, int Band) const { return FDisplay->Chart()->Y(Channel, Band); }
+
+int TFMAnalyzer::InputOneLevelVerdict() const { return FDisplay->InputOneVerdict(); }
 
 void TFMAnalyzer::SetMemoryOpener(std::function<void(int Slot)> Open)
 {

@@ -72,12 +72,15 @@ public:
   void SetMeasuredChannel(int Channel) override;
   int Resolution() const override;
   void SetResolution(int Index) override;
+  int SpeedIndex() const override;
   void SetSpeedIndex(int Index) override;
+  int WeightingIndex() const override;
   void SetWeightingIndex(int Index) override;
   int BandsPerOctave() const override;
   double SampleRate() const override;
   const std::vector<float>& BandFrequencies() const override { return FBandFrequencies; }
   std::span<const float> BandCorrection() const override;
+  void CorrectionsChanged() override;
   TLevelUnit Unit() const override;
   void SetUnit(int Unit, bool Silent) override;
   float LevelOffset(int Channel) const override;
@@ -88,6 +91,7 @@ public:
   void ShowChannel(int Channel) override;
   void PasteCurve(int Channel, const TStoredSeries& Curve) override;
   void PasteChart(const std::vector<TStoredSeries>& Curves, const QStringList& Labels) override;
+  int InputOneLevelVerdict() const override;
 
   // Status bar, message panel.
   void ShowStatusText(const QString& Text);

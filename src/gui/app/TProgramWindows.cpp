@@ -3,6 +3,7 @@
 #include "analyzer/main_f.h"
 #include "analyzer/memory_f.h"
 #include "generator/sine_f.h"
+#include "calibration/setup_f.h"
 #include "io/ini_data.h"
 #include "logger/yt_f.h"
 
@@ -21,6 +22,8 @@ TProgramWindows::TProgramWindows(const QStringList& Arguments)
   FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Generator, [this] { FGenerator->Open(FAnalyzer->pos()); });
   FLogger = std::make_unique<Tytmess>(FSession, *FAnalyzer);
   FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Logger, [this] { FLogger->Open(); });
+  FSetup = std::make_unique<TSetup>(FSession, FRouter, *FAnalyzer, FAnalyzer.get());
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Setup, [this] { FSetup->Open(); });
 }
 
 TProgramWindows::~TProgramWindows()
@@ -29,6 +32,7 @@ TProgramWindows::~TProgramWindows()
   FLogger.reset();
   FGenerator.reset();
   FMemory.reset();
+  FSetup.reset();
   FAnalyzer.reset();
 }
 

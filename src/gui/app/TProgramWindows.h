@@ -18,6 +18,7 @@ class TFMAnalyzer;
 class TMemoryForm;
 class TSine1;
 class Tytmess;
+class TSetup;
 
 class TProgramWindows
 {
@@ -49,4 +50,5 @@ private:
   std::unique_ptr<TMemoryForm> FMemory;
   std::unique_ptr<TSine1> FGenerator;
   std::unique_ptr<Tytmess> FLogger;
+  std::unique_ptr<TSetup> FSetup;
 };

@@ -7,9 +7,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -68,7 +70,7 @@ void TWindowLanguage::Apply(QWidget* window)
 {
   if (!LanguageTextsLoaded() || !window)
     return;
-  std::vector<QObject*> components;
+  std::vector<std::function<void(const QString&)>> setters;
   std::vector<TTaggedCaption> captions;
   const auto children = window->findChildren<QObject*>();
   for (QObject* o : children) {
@@ -78,10 +80,20 @@ void TWindowLanguage::Apply(QWidget* window)
     if (!qobject_cast<QAbstractButton*>(o) && !qobject_cast<QLabel*>(o) && !qobject_cast<QGroupBox*>(o) &&
         !qobject_cast<QMenu*>(o) && !qobject_cast<QAction*>(o))
       continue;
-    components.push_back(o);
+    setters.push_back([o](const QString& text) { SetCaption(o, text); });
     captions.push_back(TTaggedCaption{tag, CaptionOf(o).toStdString()});
   }
+  // A tab's caption belongs to its tab widget; the page carries the tag.
+  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+    for (int i = 0; i < tabs->count(); ++i) {
+      const int tag = Tag(tabs->widget(i));
+      if (tag <= 100)
+        continue;
+      setters.push_back([tabs, i](const QString& text) { tabs->setTabText(i, text); });
+      captions.push_back(TTaggedCaption{tag, tabs->tabText(i).toStdString()});
+    }
+  }
   const std::vector<std::string> translated = ApplyLanguage(captions);
-  for (size_t i = 0; i < components.size() && i < translated.size(); ++i)
-    SetCaption(components[i], QString::fromStdString(translated[i]));
+  for (size_t i = 0; i < setters.size() && i < translated.size(); ++i)
+    setters[i](QString::fromStdString(translated[i]));
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Window side of the interface language: a component takes part when it carries a tag above 100 (the
 // dynamic property "Tag"); Apply gives every such button, label, group box, menu and menu entry of a
-// window the text of its tag. Edits, combo boxes, lists and charts never take part.
+// window the text of its tag, and every tab whose page carries a tag its caption. Edits, combo boxes,
+// lists and charts never take part.
 class QObject;
 class QWidget;
 

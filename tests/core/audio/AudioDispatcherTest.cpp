@@ -311,3 +311,37 @@ TEST_F(Dispatcher, BlockLongerThanPreparedPlaysSilence) {
   EXPECT_EQ(D.OversizedBlocks(), 1u);
   for (float x : out) ASSERT_EQ(x, 0.0f);
 }
+
+TEST_F(Dispatcher, HoldsTheHighestBandLevelsOfEveryBlockWhenAsked) {
+  Prepare(480, 2);
+  TAnalyzerSettings a;
+  a.ChannelInputMap = {1, 0, 2, 3};  // Ch1 measures input 2
+  a.TimeWeight = twImpulse;
+  a.HoldBandPeaks = true;
+  D.ArmAnalyzer(a);
+  const int k1 = D.RTAEngineIEC1[0]->GetBandindexZurF(1000.0f);
+  const int k4 = D.RTAEngineIEC1[0]->GetBandindexZurF(4000.0f);
+  // 0.5 s of a 1 kHz tone at -20 dBFS RMS, then 0.5 s of a 4 kHz tone at -40, on input 2 only; the
+  // display asks for no frame in between, so only the hold sees the tone's blocks.
+  D.BandDataRequested = false;
+  for (int b = 0; b < 100; ++b) {
+    const double hz = b < 50 ? 1000.0 : 4000.0, amp = (b < 50 ? 0.1 : 0.01) * std::numbers::sqrt2;
+    for (int j = 0; j < Block; ++j) {
+      In[1][static_cast<std::size_t>(j)] =
+          static_cast<float>(amp * std::sin(2 * std::numbers::pi * hz * (b * Block + j) / 48000.0));
+      In[0][static_cast<std::size_t>(j)] = 0.9f;  // not measured
+    }
+    Run();
+  }
+  const auto& held = D.HeldBandLevels();
+  ASSERT_EQ(held.size(), D.BandCentres.size());
+  EXPECT_NEAR(held[static_cast<std::size_t>(k1)], -20.0, 0.2);
+  EXPECT_NEAR(held[static_cast<std::size_t>(k4)], -40.0, 0.2);
+  EXPECT_LT(held[static_cast<std::size_t>(k1) - 3], -50.0);
+  EXPECT_NEAR(D.HeldInputPeak(), 0.1 * std::numbers::sqrt2, 1e-3);
+  // A new measurement starts the hold afresh; without the request there is none.
+  a.HoldBandPeaks = false;
+  D.ArmAnalyzer(a);
+  EXPECT_TRUE(D.HeldBandLevels().empty());
+  EXPECT_EQ(D.HeldInputPeak(), 0.0f);
+}

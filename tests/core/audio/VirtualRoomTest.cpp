@@ -163,3 +163,96 @@ TEST(VirtualRoom, InputsHearOutputOneAndTheirOwnSeededNoise) {
   for (int j = 20; j < n; ++j) e += in1[j] * in1[j];
   EXPECT_NEAR(10 * std::log10(e / (n - 20)), -40.0, 1.5);
 }
+
+TEST(VirtualRoomConfig, ReadsTheCalibrationKeys) {
+  TVirtualRoomConfig c;
+  c.Apply("calibrator=2:-20; loop=1; response=20:-6, 100:0,10000:0,20000:-3");
+  EXPECT_EQ(c.CalibratorInput, 2);
+  EXPECT_DOUBLE_EQ(c.CalibratordB, -20);
+  EXPECT_EQ(c.LoopInput, 1);
+  ASSERT_EQ(c.Response.size(), 4u);
+  // Log-frequency interpolation, the end levels held beyond the ends.
+  const std::pair<double, double> known[] = {{10, -6},  {20, -6}, {std::sqrt(20.0 * 100.0), -3}, {100, 0}, {1000, 0},
+                                             {10000 * std::numbers::sqrt2, -1.5}, {20000, -3}, {24000, -3}};
+  for (auto [hz, db] : known) EXPECT_NEAR(c.ResponseAt(hz), db, 1e-9) << hz;
+  EXPECT_DOUBLE_EQ(TVirtualRoomConfig{}.ResponseAt(1000), 0.0);
+  const char* bad[] = {"calibrator=1", "calibrator=0:-20", "calibrator=5:-20", "calibrator=1:3", "calibrator=x:-20",
+                       "loop=0", "loop=9", "response=", "response=100:0,50:1", "response=100", "response=0:1",
+                       "response=100:x", "response=100:60", "calibrator=2:-20;loop=2", "inputs=2;loop=3"};
+  for (const char* text : bad) {
+    TVirtualRoomConfig b;
+    EXPECT_THROW(b.Apply(text), TVirtualRoomError) << text;
+  }
+}
+
+namespace {
+
+// RMS level in dB of In[From ...].
+double LevelDb(const std::vector<float>& In, std::size_t From) {
+  double e = 0;
+  for (std::size_t j = From; j < In.size(); ++j) e += static_cast<double>(In[j]) * In[j];
+  return 10 * std::log10(e / static_cast<double>(In.size() - From));
+}
+
+// Plays a sine of amplitude 1 at Hz on output 1 for Blocks blocks and returns what input Input (0-based)
+// heard.
+std::vector<float> Hear(TVirtualRoom& Room, int Inputs, int Input, double Hz, int Blocks) {
+  const int n = Room.BlockLength();
+  std::vector<std::vector<float>> ins(static_cast<std::size_t>(Inputs), std::vector<float>(n));
+  std::vector<float*> ptrs;
+  for (auto& in : ins) ptrs.push_back(in.data());
+  std::vector<float> out(n), heard;
+  for (int b = 0; b < Blocks; ++b) {
+    for (int j = 0; j < n; ++j) out[j] = static_cast<float>(std::sin(2 * std::numbers::pi * Hz * (b * n + j) / 48000));
+    Room.Process(out.data(), ptrs);
+    heard.insert(heard.end(), ins[static_cast<std::size_t>(Input)].begin(), ins[static_cast<std::size_t>(Input)].end());
+  }
+  return heard;
+}
+
+}  // namespace
+
+TEST(VirtualRoom, TheInterfaceResponseShapesWhatTheLoopHears) {
+  TVirtualRoomConfig c;
+  c.Apply("response=20:-6,100:0,10000:0,20000:-3;loop=1;noise=off;rt60=0.2");
+  TVirtualRoom room(c, 48000, 1024);
+  // The filter itself: its magnitude at sixth-octave centres from 25 Hz to 20 kHz.
+  const auto& h = room.InterfaceFilter();
+  ASSERT_FALSE(h.empty());
+  for (double f = 25.0; f < 20500.0; f *= std::pow(2.0, 1.0 / 6.0)) {
+    double re = 0, im = 0;
+    for (std::size_t n = 0; n < h.size(); ++n) {
+      re += h[n] * std::cos(2 * std::numbers::pi * f * static_cast<double>(n) / 48000);
+      im -= h[n] * std::sin(2 * std::numbers::pi * f * static_cast<double>(n) / 48000);
+    }
+    ASSERT_NEAR(10 * std::log10(re * re + im * im), c.ResponseAt(f), 0.05) << f << " Hz";
+  }
+  // Minimum phase: the energy comes at once, not after a delay of half the filter.
+  double early = 0, all = 0;
+  for (std::size_t n = 0; n < h.size(); ++n) (n < 480 ? early : all) += h[n] * h[n];
+  EXPECT_GT(early / (early + all), 0.95);
+  // Through the stream: a sine on the loop input reads the response's level (after settling).
+  for (double f : {31.5, 63.0, 1000.0, 12500.0, 16000.0}) {
+    room.Reset();
+    const auto heard = Hear(room, c.Inputs, 0, f, 40);
+    EXPECT_NEAR(LevelDb(heard, 20 * 1024) + 3.0103, c.ResponseAt(f), 0.05) << f << " Hz";
+  }
+}
+
+TEST(VirtualRoom, TheCalibratorIsAContinuousSineOfItsLevel) {
+  TVirtualRoomConfig c;
+  c.Apply("calibrator=2:-20;noise=off;inputs=3");
+  TVirtualRoom room(c, 48000, 100);  // 100 samples: the 1 kHz period does not fit a block
+  const auto heard = Hear(room, 3, 1, 250.0, 30);
+  const double amp = std::numbers::sqrt2 * 0.1;
+  for (std::size_t j = 0; j < heard.size(); ++j) {
+    ASSERT_NEAR(heard[j], amp * std::sin(2 * std::numbers::pi * 1000.0 * static_cast<double>(j) / 48000), 1e-5) << j;
+  }
+  EXPECT_NEAR(LevelDb(heard, 0), -20.0, 0.01);
+  // The other inputs hear the room (the 250 Hz sine), not the calibrator.
+  EXPECT_GT(LevelDb(Hear(room, 3, 2, 250.0, 30), 1000), -10.0);
+  // The calibrator takes the interface's level at 1 kHz.
+  c.Apply("response=500:0,1000:-3,2000:0");
+  TVirtualRoom shaped(c, 48000, 256);
+  EXPECT_NEAR(LevelDb(Hear(shaped, 3, 1, 250.0, 20), 0), -23.0, 0.01);
+}
