@@ -458,6 +458,25 @@ void TRT60Model::SetCompareChecked(int Row, bool Checked) {
   if (Row >= 0 && Row < static_cast<int>(FCompareItems.size())) FCompareItems[static_cast<std::size_t>(Row)].Checked = Checked;
 }
 
+TListTable TRT60Model::CompareTable(char DecimalSeparator) const {
+  TListTable t;
+  t.Columns = {"#", "Note", "RT60(s)", "EDT(s)", "C50(dB)", "C80(dB)", "ts(ms)", "Chart", "Source"};
+  for (std::size_t i = 0; i < FCompareItems.size(); ++i) {
+    const TCompareItem& c = FCompareItems[i];
+    t.Rows.push_back({std::to_string(i + 1),
+                      {c.Note, FormatFixed(c.RT60, 15, 3, DecimalSeparator), FormatFixed(c.EDT, 15, 3, DecimalSeparator),
+                       FormatFixed(c.C50, 15, 2, DecimalSeparator), FormatFixed(c.C80, 15, 2, DecimalSeparator),
+                       FormatFixed(c.ts, 15, 0, DecimalSeparator), c.ChartName, c.Source},
+                      c.Checked});
+  }
+  return t;
+}
+
+std::string TRT60Model::CompareSeriesTitle(int Row) const {
+  if (Row < 0 || Row >= static_cast<int>(FCompareItems.size())) return {};
+  return "#" + std::to_string(Row + 1) + " " + FCompareItems[static_cast<std::size_t>(Row)].ChartName;
+}
+
 std::string TRT60Model::CompareItemText(const TCompareItem& Item) {
   return Item.Note + ";" + Item.ChartName + ";" + Item.Source;
 }
@@ -540,7 +559,8 @@ std::optional<std::string> TRT60Model::SaveProject(const std::filesystem::path& 
   return std::nullopt;
 }
 
-TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& FileName, float SampleRate) {
+TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& FileName, float SampleRate,
+                                                  const TProgress& Progress) {
   TOpenResult res;
   tReportData d;
   try {
@@ -560,7 +580,10 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
 
   ClearMeasurements();
   ClearCompareItems();
-  for (std::size_t i = 0; i < stored && i < d.data.size(); ++i) {
+  res.Replaced = true;
+  const std::size_t responses = std::min(stored, d.data.size());
+  for (std::size_t i = 0; i < responses; ++i) {
+    if (Progress) Progress(static_cast<int>(i), static_cast<int>(responses));
     if (d.data[i].empty()) continue;
     const TRT60MessenResult r = RT60Messen(d.data[i], SampleRate);
     if (!r.Added) {
@@ -571,6 +594,7 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
     // The note belongs to the measurement just added, whatever number it got.
     if (i < d.stKommentar.size()) fmessdaten.back().stTExt = d.stKommentar[i];
   }
+  if (Progress) Progress(static_cast<int>(responses), static_cast<int>(responses));
   if (const TAverageStatus s = UpdateAverage(); s != TAverageStatus::Ok) res.Averaging.push_back(s);
   const auto restored = RestoreCompareItems(d.stProjektData);
   res.Averaging.insert(res.Averaging.end(), restored.begin(), restored.end());

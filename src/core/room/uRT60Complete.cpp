@@ -277,7 +277,7 @@ struct TFitRange {
 
 // One least-squares fit over the decay curve D[0 ... count-1], stopped at the noise threshold.
 void FitDecay(const float* D, std::size_t count, float fs, float noiseStop, TFitRange range, float& time,
-              float& r2, bool& valid) {
+              float& r2, bool& valid, TDecayFit* line = nullptr) {
   valid = false;
   std::int64_t start = -1, end = -1;
   for (std::size_t i = 0; i < count; ++i) {
@@ -316,9 +316,11 @@ void FitDecay(const float* D, std::size_t count, float fs, float noiseStop, TFit
     time = -60.0f / slope;
     valid = r2 >= 0.9f;
   }
+  if (line) *line = {true, static_cast<float>(start) / fs, static_cast<float>(end) / fs, slope, intercept};
 }
 
-TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) {
+// Curve, when given, receives the whole decay curve and the fitted lines.
+TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w, TDecayCurve* Curve = nullptr) {
   TRTResult r;
   if (n == 0 || !(fs > 0) || !std::isfinite(fs)) return r;
   w.E.Reserve(n);
@@ -354,9 +356,13 @@ TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) 
     if (D[count++] <= lastNeeded) break;
   }
 
-  FitDecay(D, count, fs, noiseStop, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT);
-  FitDecay(D, count, fs, noiseStop, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20);
-  FitDecay(D, count, fs, noiseStop, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30);
+  FitDecay(D, count, fs, noiseStop, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT, Curve ? &Curve->EDT : nullptr);
+  FitDecay(D, count, fs, noiseStop, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20, Curve ? &Curve->T20 : nullptr);
+  FitDecay(D, count, fs, noiseStop, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30, Curve ? &Curve->T30 : nullptr);
+  if (Curve) {
+    Curve->Level.resize(n);
+    for (std::size_t i = 0; i < n; ++i) Curve->Level[i] = level(i);
+  }
   return r;
 }
 
@@ -662,6 +668,24 @@ TRoomAnalysis TRTPipeline::AnalyzeImpulseResponse(const std::vector<float>& IR, 
 TRTResult TRTPipeline::AnalyzeBandISO(const std::vector<float>& IR, float SampleRate) const {
   TDecayScratch scratch;
   return DecayTimes(IR.data(), IR.size(), SampleRate, scratch);
+}
+
+TDecayCurve TRTPipeline::DecayCurve(const std::vector<float>& IR, float Fs, int Band) const {
+  TDecayCurve curve;
+  curve.SampleRate = Fs;
+  if (!IsUsableResponse(IR) || !(Fs > 0) || !std::isfinite(Fs)) return curve;
+  if (Band >= static_cast<int>(fRT60_IECOctaveCenters.size())) return curve;
+  TDecayScratch scratch;
+  if (Band < 0) {
+    curve.Result = DecayTimes(IR.data(), IR.size(), Fs, scratch, &curve);
+    return curve;
+  }
+  TFloatBuffer band;
+  band.Reserve(IR.size());
+  TBandpassIEC filter(fRT60_IECOctaveCenters[static_cast<std::size_t>(Band)], Fs, fq);
+  filter.ProcessBuffer(IR.data(), band.Data(), IR.size());
+  curve.Result = DecayTimes(band.Data(), IR.size(), Fs, scratch, &curve);
+  return curve;
 }
 
 std::vector<TRTResult> TRTPipeline::RT60PerThirdOctave(const std::vector<float>& IR, float fs) const {

@@ -15,6 +15,8 @@
 #include <memory>
 
 class TFMAnalyzer;
+class TRT60f;
+class Tmicpos;
 
 class TProgramWindows
 {
@@ -26,6 +28,8 @@ public:
   TProgramWindows& operator=(const TProgramWindows&) = delete;
 
   TFMAnalyzer& Analyzer() const { return *FAnalyzer; }
+  TRT60f& Room() const { return *FRoom; }
+  Tmicpos& MicPosition() const { return *FMicPos; }
   TMeasurementSession& Session() { return FSession; }
   TAudioMessageRouter& Router() { return FRouter; }
   // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
@@ -40,4 +44,6 @@ private:
   TMeasurementSession FSession;
   TAudioMessageRouter FRouter;
   std::unique_ptr<TFMAnalyzer> FAnalyzer;
+  std::unique_ptr<TRT60f> FRoom;
+  std::unique_ptr<Tmicpos> FMicPos;
 };

@@ -58,6 +58,8 @@ public:
   // The x values are expected to rise.
   void SetSeriesData(int s, const QVector<double>& x, const QVector<double>& y);
   void ClearSeries(int s);
+  // Removes every series (and every difference function); the next series added is number 0 again.
+  void RemoveAllSeries();
   int PointCount(int s) const;
   double X(int s, int j) const;
   double Y(int s, int j) const;

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
+#include <QTabWidget>
 #include <QVariant>
 #include <QWidget>
 
@@ -14,8 +15,21 @@
 
 namespace {
 
+// The tab widget that shows the page o, and the page's index there.
+QTabWidget* TabOf(QObject* o, int& index)
+{
+  auto* page = qobject_cast<QWidget*>(o);
+  QWidget* stack = page ? page->parentWidget() : nullptr;
+  auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+  index = tabs ? tabs->indexOf(page) : -1;
+  return index >= 0 ? tabs : nullptr;
+}
+
 QString CaptionOf(QObject* o)
 {
+  int index = -1;
+  if (QTabWidget* tabs = TabOf(o, index))
+    return tabs->tabText(index);
   if (auto* b = qobject_cast<QAbstractButton*>(o))
     return b->text();
   if (auto* l = qobject_cast<QLabel*>(o))
@@ -31,6 +45,11 @@ QString CaptionOf(QObject* o)
 
 bool SetCaption(QObject* o, const QString& text)
 {
+  int index = -1;
+  if (QTabWidget* tabs = TabOf(o, index)) {
+    tabs->setTabText(index, text);
+    return true;
+  }
   if (auto* b = qobject_cast<QAbstractButton*>(o)) {
     b->setText(text);
     return true;
@@ -75,8 +94,9 @@ void TWindowLanguage::Apply(QWidget* window)
     const int tag = Tag(o);
     if (tag <= 100)
       continue;
+    int page = -1;
     if (!qobject_cast<QAbstractButton*>(o) && !qobject_cast<QLabel*>(o) && !qobject_cast<QGroupBox*>(o) &&
-        !qobject_cast<QMenu*>(o) && !qobject_cast<QAction*>(o))
+        !qobject_cast<QMenu*>(o) && !qobject_cast<QAction*>(o) && !TabOf(o, page))
       continue;
     components.push_back(o);
     captions.push_back(TTaggedCaption{tag, CaptionOf(o).toStdString()});
@@ -85,3 +105,5 @@ void TWindowLanguage::Apply(QWidget* window)
   for (size_t i = 0; i < components.size() && i < translated.size(); ++i)
     SetCaption(components[i], QString::fromStdString(translated[i]));
 }
+
+QString TWindowLanguage::Text(const char* english, int id) { return QString::fromStdString(Translate(english, id)); }

@@ -1,7 +1,9 @@
 #pragma once
 // Window side of the interface language: a component takes part when it carries a tag above 100 (the
-// dynamic property "Tag"); Apply gives every such button, label, group box, menu and menu entry of a
-// window the text of its tag. Edits, combo boxes, lists and charts never take part.
+// dynamic property "Tag"); Apply gives every such button, label, group box, tab page, menu and menu entry
+// of a window the text of its tag. Edits, combo boxes, lists and charts never take part.
+#include <QString>
+
 class QObject;
 class QWidget;
 
@@ -12,4 +14,6 @@ public:
   static int Tag(const QObject* component);
   // Nothing happens while no language texts are loaded.
   static void Apply(QWidget* window);
+  // A message in the interface language (Translate of the English text and its id).
+  static QString Text(const char* english, int id);
 };
