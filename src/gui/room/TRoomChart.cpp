@@ -4,6 +4,8 @@
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
 
+#include <qcustomplot.h>
+
 #include <QStringList>
 
 #include <algorithm>
@@ -44,9 +46,15 @@ void TRoomChart::SetUp(TChartView& Chart, const QString& Title)
   Chart.SetFrequencyLabels(at, texts);
   Chart.SetFrequencyAxis(20.0, 20000.0, "f(Hz)");
   Chart.SetLevelAxis(0.0, 1.0, 0.1, Title);
+  SetLight(Chart);
+}
+
+void TRoomChart::SetLight(TChartView& Chart)
+{
   Chart.SetBackgroundColor(Qt::white);
   Chart.SetForegroundColors(Qt::black, QColor(0xC0, 0xC0, 0xC0));
   Chart.SetLegendVisible(true);
+  Chart.Plot()->legend->setBrush(QColor(255, 255, 255, 230));
 }
 
 int TRoomChart::AddTargetBand(TChartView& Chart, TChartMeasure Measure, int RoomType)

@@ -12,8 +12,10 @@ class TChartView;
 class TRoomChart
 {
 public:
-  // Frequency axis, a value axis titled Title, white background, legend at the top.
+  // Frequency axis, a value axis titled Title, the light look.
   static void SetUp(TChartView& Chart, const QString& Title);
+  // White background, black axes, silver grid, a light legend: the room window's charts print as they show.
+  static void SetLight(TChartView& Chart);
   // The selected room type's range of the measure as a green band on the value axis; its id, -1 for a
   // room type without ranges.
   static int AddTargetBand(TChartView& Chart, TChartMeasure Measure, int RoomType);

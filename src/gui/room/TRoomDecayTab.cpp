@@ -1,6 +1,7 @@
 #include "room/TRoomDecayTab.h"
 
 #include "room/TRT60Model.h"
+#include "room/TRoomChart.h"
 #include "room/uRT60Complete.h"
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
@@ -51,16 +52,14 @@ TRoomDecayTab::TRoomDecayTab(TRT60Model& Model, QWidget* Parent) : QWidget(Paren
 
   ChartDecay = new TChartView(this);
   ChartDecay->setObjectName("ChartDecay");
-  ChartDecay->SetBackgroundColor(Qt::white);
-  ChartDecay->SetForegroundColors(Qt::black, QColor(0xC0, 0xC0, 0xC0));
+  TRoomChart::SetLight(*ChartDecay);
   ChartDecay->SetLinearXAxis(0.0, 1.0, "t(s)");
   ChartDecay->SetLevelAxis(-80.0, 5.0, 10.0, "dB");
-  ChartDecay->SetLegendVisible(true);
   ChartDecay->AddLineSeries("Decay curve", QColor(0, 60, 160), Qt::SolidLine, 2);
   ChartDecay->AddLineSeries("EDT", QColor(230, 120, 0), Qt::DashLine, 2);
   ChartDecay->AddLineSeries("T20", QColor(0, 160, 60), Qt::DashLine, 2);
   ChartDecay->AddLineSeries("T30", QColor(200, 0, 0), Qt::DashLine, 2);
-  ChartDecay->AddLineSeries("Noise", QColor(120, 120, 120), Qt::DotLine, 1);
+  ChartDecay->AddLineSeries("Noise", QColor(90, 90, 90), Qt::DashDotLine, 1);
   grid->addWidget(ChartDecay, 1, 0, 1, 5);
   grid->setRowStretch(1, 1);
 
@@ -93,7 +92,7 @@ void TRoomDecayTab::ShowMeasurement(int Index)
                                 QString::fromStdString(FModel.Messdaten()[static_cast<std::size_t>(i)].stTExt));
   cbDecayMeasurement->setCurrentIndex(shown - 1);
   // The bands of the range in force: the stored responses are analysed with them.
-  const int band = Band();
+  const int band = std::max(Band(), -1);
   const std::vector<float>& centres = FModel.Pipeline().BandCenters();
   cbDecayBand->clear();
   cbDecayBand->addItem("Broadband");
