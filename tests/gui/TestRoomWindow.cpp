@@ -4,16 +4,24 @@
 
 #include "CliRun.h"
 #include "io/ListViewToCSV.h"
+#include "io/ProgramFolder.h"
+#include "io/SoundFile.h"
+#include "io/UILanguage.h"
 #include "widgets/ChartView.h"
 #include "widgets/DisplayFormat.h"
+#include "widgets/WindowLanguage.h"
 
 #include <QAction>
+#include <QGroupBox>
+#include <QMenu>
+#include <QTabWidget>
 #include <QDir>
 #include <QLineEdit>
 #include <QSlider>
 #include <QtTest>
 
 #include <cmath>
+#include <fstream>
 #include <iomanip>
 #include <sstream>
 
@@ -69,6 +77,12 @@ private slots:
   {
     qputenv("VEMRA_VIRTUAL_ROOM", "clock=free");
     guitest::WriteIni("[ASIO]\nInterface=Virtual interface\n[RTA]\nOctave=4\n");
+  }
+
+  void cleanup()
+  {
+    qunsetenv("LC_MESSAGES");
+    ResetLanguageTexts();
   }
 
   // Three positions in the default virtual room (0.8 s) through the window give the command line's numbers;
@@ -329,6 +343,70 @@ private slots:
     QVERIFY(lines[1].startsWith("  1;"));
     QVERIFY(lines[1].endsWith(";\"say \"\"hi\"\"\""));
     QCOMPARE(lines[1].section(';', 1, 1), guitest::Row(p.List(), 1)[1]);
+  }
+
+  // "Export impulse response..." writes the response of the measurement last clicked in the list as a
+  // 32-bit float WAV file at the measuring rate.
+  void ImpulseResponseExport()
+  {
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    p.Add(0.4, 1);
+    p.Add(0.6, 2);
+    guitest::Trigger(p.Room, "ExportIR1");
+    QCOMPARE(script->Texts().back(),
+             QString("Click the measurement in the list whose impulse response you want to export."));
+    p.List()->setCurrentItem(p.List()->topLevelItem(2));
+    QTemporaryDir dir;
+    script->QueueFileName(dir.filePath("second"));
+    guitest::Trigger(p.Room, "ExportIR1");
+    const TSoundFile wav = TSoundFile::Read(dir.filePath("second.wav").toStdString());
+    QCOMPARE(wav.SampleRate, 48000);
+    QCOMPARE(wav.Channels.size(), size_t{1});
+    QVERIFY(wav.Channels[0] == p.Model().Messdaten()[2].SweepIRBand);
+  }
+
+  // With the German texts every tagged component of the room window and of the microphone-position
+  // window shows the text of its id, and the messages go through their ids.
+  void EveryTaggedCaptionInGerman()
+  {
+    std::ifstream file(ResourceFolder() + kLanguageFileName, std::ios::binary);
+    if (!file)
+      QSKIP("language file not beside the test program");
+    const TUILanguage texts = TUILanguage::Parse(std::string(std::istreambuf_iterator<char>(file), {}));
+    qputenv("LC_MESSAGES", "de_DE.UTF-8");
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    guitest::Trigger(p.Room, "DistanceMictoLoudspeaker1");
+    int checked = 0;
+    for (QWidget* window : {static_cast<QWidget*>(&p.Room), static_cast<QWidget*>(&p.Program.Windows->MicPosition())}) {
+      for (QObject* o : window->findChildren<QObject*>()) {
+        const int tag = TWindowLanguage::Tag(o);
+        if (tag <= 100)
+          continue;
+        QString caption;
+        if (auto* a = qobject_cast<QAction*>(o))
+          caption = a->text();
+        else if (auto* m = qobject_cast<QMenu*>(o))
+          caption = m->title();
+        else if (auto* b = qobject_cast<QAbstractButton*>(o))
+          caption = b->text();
+        else if (auto* l = qobject_cast<QLabel*>(o))
+          caption = l->text();
+        else if (auto* g = qobject_cast<QGroupBox*>(o))
+          caption = g->title();
+        else if (auto* t = qobject_cast<QTabWidget*>(o->parent() ? o->parent()->parent() : nullptr))
+          caption = t->tabText(t->indexOf(qobject_cast<QWidget*>(o)));
+        const std::string* german = texts.Find(tag);
+        QVERIFY2(german, qPrintable(o->objectName() + ": no German text " + QString::number(tag)));
+        QVERIFY2(caption == QString::fromStdString(*german), qPrintable(o->objectName() + ": " + caption));
+        ++checked;
+      }
+    }
+    QVERIFY(checked > 60);
+    QCOMPARE(p.Room.windowTitle(), "Vemra - " + QString::fromStdString(*texts.Find(591)));
+    guitest::Click(p.Room, "sblistviewAllBand");
+    QCOMPARE(script->Texts().back(), QString::fromStdString(*texts.Find(610)));
   }
 
   // The microphone-position window: 2 x 5 x 3 m at 0.5 s gives 0.66 m and copies the size to the report.

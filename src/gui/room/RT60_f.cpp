@@ -327,7 +327,7 @@ void TRT60f::cbRaumtypChange()
   IniData.RT60_RoomSize = room;
   TSettingsWriter::Write();
   TSAssessment->SetRoomTypeText(cbRaumtyp->currentText());
-  FStatus->setText(QString("Sweep %1 s").arg(FModel.SweepDauerSec()));
+  FStatus->setText(SweepText());
   if (!RT60FirstActivation)
     TSMeasure->ShowMeasurementsView();
 }
@@ -347,6 +347,14 @@ void TRT60f::cbFrequenzBEreichChange()
   IniData.RT60_Frequenzbereich = FModel.Range();
   TSettingsWriter::Write();
   ClearMeasurements();
+  FStatus->setText(SweepText());
+}
+
+QString TRT60f::SweepText() const
+{
+  std::uint16_t start = 0, stop = 0;
+  TRT60Model::SetSweepFrequenzStartStop(FModel.Range(), start, stop);
+  return TWL::Text("Sweep %1 s, %2 ... %3 Hz", 623).arg(FModel.SweepDauerSec()).arg(start).arg(stop);
 }
 
 void TRT60f::cbRT60_BasisChange()
@@ -413,10 +421,7 @@ void TRT60f::sbRT60MessenStartClick()
   }
   sbRT60MessenStart->setChecked(true);
   sbRT60MessenStart->setText("Stop");
-  FStatus->setText(QString("Sweep %1 s, %2 ... %3 Hz")
-                       .arg(FRun.SweepSeconds())
-                       .arg(FRun.SweepStartHz())
-                       .arg(FRun.SweepStopHz()));
+  FStatus->setText(SweepText());
   FSweepClock.start();
 }
 
@@ -468,11 +473,11 @@ void TRT60f::OnRoomRecordingDone()
   MeasurementEnded();
   FSweepProgress->setValue(100);
   if (result.Kind != TRT60MeasurementResult::Added) {
-    FStatus->setText(QString("Level range %1 dB: nothing added").arg(result.LevelMax - result.LevelMin));
+    FStatus->setText(TWL::Text("Level range %1 dB: nothing added", 625).arg(result.LevelMax - result.LevelMin));
     TMessageService::Warning(QString::fromStdString(result.Message));
     return;
   }
-  FStatus->setText(QString("Measurement %1 added (level range %2 dB, analysis %3 s)")
+  FStatus->setText(TWL::Text("Measurement %1 added (level range %2 dB, analysis %3 s)", 624)
                        .arg(FModel.MeasurementCount())
                        .arg(result.LevelMax - result.LevelMin)
                        .arg(seconds, 0, 'f', 2));
@@ -486,7 +491,8 @@ void TRT60f::MeasurementStopped()
   // added.
   if (FRun.Running()) {
     FRun.Stop();
-    FStatus->setText(FCancelling ? "Measurement stopped: nothing added" : "The measurement broke off: nothing added");
+    FStatus->setText(FCancelling ? TWL::Text("Measurement stopped: nothing added", 626)
+                                 : TWL::Text("The measurement broke off: nothing added", 627));
   }
   FCancelling = false;
   MeasurementEnded();

@@ -89,6 +89,8 @@ private:
   void cbSelectInputChange();
   void trSweepdbChange();
   void SetLevelMeterGroups();
+  // "Sweep 7 s, 80 ... 6000 Hz": the sweep the room type and the measuring range ask for.
+  QString SweepText() const;
 
   // ---- measuring ----
   void sbRT60MessenStartClick();

@@ -55,7 +55,7 @@ TRoomDecayTab::TRoomDecayTab(TRT60Model& Model, QWidget* Parent) : QWidget(Paren
   TRoomChart::SetLight(*ChartDecay);
   ChartDecay->SetLinearXAxis(0.0, 1.0, "t(s)");
   ChartDecay->SetLevelAxis(-80.0, 5.0, 10.0, "dB");
-  ChartDecay->AddLineSeries("Decay curve", QColor(0, 60, 160), Qt::SolidLine, 2);
+  ChartDecay->AddLineSeries(TWindowLanguage::Text("Decay curve", 631), QColor(0, 60, 160), Qt::SolidLine, 2);
   ChartDecay->AddLineSeries("EDT", QColor(230, 120, 0), Qt::DashLine, 2);
   ChartDecay->AddLineSeries("T20", QColor(0, 160, 60), Qt::DashLine, 2);
   ChartDecay->AddLineSeries("T30", QColor(200, 0, 0), Qt::DashLine, 2);
@@ -95,7 +95,7 @@ void TRoomDecayTab::ShowMeasurement(int Index)
   const int band = std::max(Band(), -1);
   const std::vector<float>& centres = FModel.Pipeline().BandCenters();
   cbDecayBand->clear();
-  cbDecayBand->addItem("Broadband");
+  cbDecayBand->addItem(TWindowLanguage::Text("Broadband", 630));
   for (float f : centres)
     cbDecayBand->addItem(TDisplayFormat::Frequency(f, true, 1));
   cbDecayBand->setCurrentIndex(band + 1 < cbDecayBand->count() ? band + 1 : 0);
@@ -176,7 +176,7 @@ void TRoomDecayTab::Draw()
     values << title;
   }
   ChartDecay->SetSeriesData(4, {0.0, duration}, {r.NoiseFloor_dB, r.NoiseFloor_dB});
-  ChartDecay->SetSeriesTitle(4, "Noise " + TDisplayFormat::Fixed(r.NoiseFloor_dB, 4, 1) + " dB");
+  ChartDecay->SetSeriesTitle(4, TWindowLanguage::Text("Noise", 632) + " " + TDisplayFormat::Fixed(r.NoiseFloor_dB, 4, 1) + " dB");
   lbDecayValues->setText(values.join("   "));
   lbDecayValues->setToolTip("\"!\": the fit was not accepted (R\xC2\xB2 below 0.9 or too little decay range)");
   ChartDecay->SetLinearXAxis(0.0, duration, "t(s)");

@@ -107,6 +107,7 @@ TRoomMeasureTab::TRoomMeasureTab(TRT60Model& Model, QWidget* Parent) : QWidget(P
   column->addSpacing(8);
   auto* nameLabel = new QLabel("Room name", this);
   nameLabel->setObjectName("lbRoomName");
+  TWL::SetTag(nameLabel, 628);
   column->addWidget(nameLabel);
   edRoomName = new QLineEdit(QString::fromStdString(FModel.RoomName), this);
   edRoomName->setObjectName("edRoomName");

@@ -99,7 +99,7 @@ TRoomRatingTab::TRoomRatingTab(QWidget* Parent) : QWidget(Parent)
   auto* grid = new QGridLayout();
   grid->setHorizontalSpacing(10);
   layout->addLayout(grid);
-  grid->addWidget(Label("Average", "lbAverageHeading", 0, this, true), 0, 1);
+  grid->addWidget(Label("Average", "lbAverageHeading", 629, this, true), 0, 1);
   grid->addWidget(Label("Meaning of measured value", "Label31", 575, this, true), 0, 2);
   grid->addWidget(Label("Rating value vs select room", "Label30", 576, this, true), 0, 3);
   for (std::size_t i = 0; i < kRows.size(); ++i) {
