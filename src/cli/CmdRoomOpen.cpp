@@ -1,5 +1,3 @@
-#include <filesystem>
-#include <iostream>
 #include <memory>
 
 #include "CliCommand.h"
@@ -10,23 +8,14 @@
 
 namespace {
 
-constexpr float kRate = 48000.0f;
-
 struct TOptions : TRoomAnalysisOptions {
   std::string File;
 };
 
 void Run(const TOptions& o) {
-  std::error_code ec;
-  if (!std::filesystem::exists(o.File, ec)) throw TCliError("file not found: \"" + o.File + "\"");
-  TRTPipeline rt(kRate);
+  TRTPipeline rt(kProjectRate);
   TRT60Model model(rt);
-  ApplyRoomAnalysisOptions(model, o, false);
-  // The stored responses are analysed again with the range and basis given here; the room type is the
-  // project's.
-  const TRT60Model::TOpenResult res = model.OpenRT60File(o.File, kRate);
-  if (!res.Ok) throw TCliError(res.Message + (res.Detail.empty() ? "" : " (" + res.Detail + ")"));
-  for (TAverageStatus s : res.Averaging) std::cerr << "vemra-cli: " << TRT60Model::AverageStatusText(s) << "\n";
+  OpenRoomProject(model, o.File, o);
   PrintRoom(model, o.Json);
 }
 

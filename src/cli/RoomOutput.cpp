@@ -3,11 +3,13 @@
 #include <cmath>
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <ostream>
 #include <sstream>
 
+#include "CliCommand.h"
 #include "io/FormatFixed.h"
 #include "room/TRT60Model.h"
 
@@ -64,6 +66,7 @@ nlohmann::json RoomJson(const TRT60Model& Model) {
   for (int i = 1; i < Model.AnzahlDatenzätze(); ++i) {
     const tMessdatensatz& r = Model.Messdaten()[static_cast<std::size_t>(i)];
     ms.push_back({{"note", r.stTExt},
+                  {"selected", r.boDataSelected},
                   {"broadband",
                    {{"EDT", Num(r.EDT_sec)},
                     {"EDT_valid", r.EDT_valid},
@@ -82,6 +85,13 @@ nlohmann::json RoomJson(const TRT60Model& Model) {
                   {"bands", Bands(r)}});
   }
   j["measurements"] = ms;
+
+  nlohmann::json compare = nlohmann::json::array();
+  for (const TCompareItem& c : Model.CompareItems())
+    compare.push_back({{"note", c.Note}, {"chart", c.ChartName}, {"source", c.Source}, {"checked", c.Checked},
+                       {"RT60", Num(c.RT60)}, {"EDT", Num(c.EDT)}, {"C50", Num(c.C50)}, {"C80", Num(c.C80)},
+                       {"Ts_ms", Num(c.ts)}});
+  j["compare"] = compare;
 
   const tMessdatensatz& a = Model.Average();
   j["average"] = {{"T20", Num(a.T20_sec)},       {"T20_stddev", NumF(a.T20_Stddev)},
@@ -186,6 +196,17 @@ void ApplyRoomAnalysisOptions(TRT60Model& Model, const TRoomAnalysisOptions& O, 
   Model.SetRange(O.Range);
   Model.BasisT30 = O.Basis == "T30";
   if (WithRoom) Model.SetRoomType(TRoomRating::RoomFromKey(O.Room));
+}
+
+void OpenRoomProject(TRT60Model& Model, const std::string& File, const TRoomAnalysisOptions& O) {
+  std::error_code ec;
+  if (!std::filesystem::exists(File, ec)) throw TCliError("file not found: \"" + File + "\"");
+  ApplyRoomAnalysisOptions(Model, O, false);
+  // The stored responses are analysed again with the range and basis given here; the room type is the
+  // project's.
+  const TRT60Model::TOpenResult res = Model.OpenRT60File(File, kProjectRate);
+  if (!res.Ok) throw TCliError(res.Message + (res.Detail.empty() ? "" : " (" + res.Detail + ")"));
+  for (TAverageStatus s : res.Averaging) std::cerr << "vemra-cli: " << TRT60Model::AverageStatusText(s) << "\n";
 }
 
 void PrintRoom(const TRT60Model& Model, bool Json) {

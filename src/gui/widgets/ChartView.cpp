@@ -990,9 +990,9 @@ void TChartView::CopyToClipboard()
   RestoreScreenLayout();
 }
 
-QImage TChartView::Render(int width, int height)
+QImage TChartView::Render(int width, int height, double scale)
 {
-  QImage image = FPlot->toPixmap(width, height).toImage();
+  QImage image = FPlot->toPixmap(width, height, scale).toImage();
   RestoreScreenLayout();
   return image;
 }

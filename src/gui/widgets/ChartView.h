@@ -164,7 +164,9 @@ public:
   bool SavePdf(const QString& fileName, int width = 0, int height = 0);
   void CopyToClipboard();
   void PrintPreview(QWidget* parent);
-  QImage Render(int width, int height);
+  // The chart drawn at width x height as laid out on screen; Scale > 1 gives that many pixels more in
+  // each direction for the same layout (a sharper picture for print).
+  QImage Render(int width, int height, double scale = 1.0);
 
 signals:
   // Mouse x (frequency), the snapped y value of the cursor series and the index of its nearest point.

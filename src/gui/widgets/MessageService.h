@@ -1,5 +1,6 @@
 #pragma once
-// TMessageService: every message box, input box and file dialog of the program goes through the one
+// TMessageService: every message box, input box and file dialog of the program, and the opening of a
+// document it wrote, goes through the one
 // installed service. The program installs TQtMessageService (real dialogs); tests install
 // TScriptedMessageService, which records every text and answers from a script without blocking.
 #include <QString>
@@ -25,6 +26,9 @@ public:
   // Empty result when the user cancels.
   virtual QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
   virtual QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) = 0;
+  // Opens a document the program wrote with the program the desktop opens its kind with; false when none
+  // could be started.
+  virtual bool OpenDocument(const QString& fileName) = 0;
 
   // The installed service (a TQtMessageService until another one is installed).
   static TMessageService& Instance();

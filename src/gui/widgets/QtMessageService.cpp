@@ -1,9 +1,11 @@
 #include "widgets/QtMessageService.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -87,4 +89,9 @@ QString TQtMessageService::OpenFileName(const QString& caption, const QString& f
 QString TQtMessageService::SaveFileName(const QString& caption, const QString& folder, const QString& filter)
 {
   return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, folder, filter);
+}
+
+bool TQtMessageService::OpenDocument(const QString& fileName)
+{
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(fileName));
 }

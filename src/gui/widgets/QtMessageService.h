@@ -10,4 +10,5 @@ public:
   bool ChooseItem(const QString& caption, const QString& prompt, const QStringList& items, QString& value) override;
   QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+  bool OpenDocument(const QString& fileName) override;
 };

@@ -40,9 +40,10 @@ bool TScriptedMessageService::ChooseItem(const QString& caption, const QString& 
   return InputQuery(caption, prompt, value);
 }
 
-QString TScriptedMessageService::OpenFileName(const QString& caption, const QString&, const QString&)
+QString TScriptedMessageService::OpenFileName(const QString& caption, const QString&, const QString& filter)
 {
   FDialogCaptions.push_back(caption);
+  FDialogFilters.push_back(filter);
   if (FFileNames.empty())
     return QString();
   QString name = FFileNames.front();
@@ -54,6 +55,12 @@ QString TScriptedMessageService::SaveFileName(const QString& caption, const QStr
                                               const QString& filter)
 {
   return OpenFileName(caption, folder, filter);
+}
+
+bool TScriptedMessageService::OpenDocument(const QString& fileName)
+{
+  FOpenedDocuments.push_back(fileName);
+  return true;
 }
 
 QStringList TScriptedMessageService::Texts() const
@@ -85,4 +92,6 @@ void TScriptedMessageService::Clear()
   FEntries.clear();
   FInputCaptions.clear();
   FDialogCaptions.clear();
+  FDialogFilters.clear();
+  FOpenedDocuments.clear();
 }

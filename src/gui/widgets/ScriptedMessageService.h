@@ -25,6 +25,8 @@ public:
   bool ChooseItem(const QString& caption, const QString& prompt, const QStringList& items, QString& value) override;
   QString OpenFileName(const QString& caption, const QString& folder, const QString& filter) override;
   QString SaveFileName(const QString& caption, const QString& folder, const QString& filter) override;
+  // Recorded, not opened.
+  bool OpenDocument(const QString& fileName) override;
 
   // Script.
   void QueueAnswer(TMsgResult answer) { FAnswers.push_back(answer); }
@@ -43,6 +45,8 @@ public:
   int CountContaining(const QString& part) const;
   QStringList InputCaptions() const { return FInputCaptions; }
   QStringList DialogCaptions() const { return FDialogCaptions; }
+  QStringList DialogFilters() const { return FDialogFilters; }
+  QStringList OpenedDocuments() const { return FOpenedDocuments; }
   void Clear();
 
 private:
@@ -52,5 +56,7 @@ private:
   std::deque<QString> FFileNames;
   QStringList FInputCaptions;
   QStringList FDialogCaptions;
+  QStringList FDialogFilters;
+  QStringList FOpenedDocuments;
   TMsgResult FDefault = TMsgResult::Yes;
 };

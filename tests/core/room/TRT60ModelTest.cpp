@@ -6,35 +6,16 @@
 #include <random>
 #include <unistd.h>
 
+#include "RoomTestRecords.h"
 #include "room/TRT60Model.h"
 #include "room/TRoomAnalysis.h"
 #include "room/uRT60Complete.h"
 
 namespace {
 
-constexpr float kFs = 48000.0f;
+using roomtest::Record;
 
-// A record as an analysis would deliver it, with the same value in every band.
-tMessdatensatz Record(double T20, double T30, double EDT, double C50, double C80, double ts, std::size_t Bands,
-                      std::string Note = "") {
-  tMessdatensatz r;
-  r.boDataSelected = true;
-  r.T20_sec = T20;
-  r.T30_sec = T30;
-  r.EDT_sec = EDT;
-  r.T20_valid = r.T30_valid = r.EDT_valid = true;
-  r.C50_dB = C50;
-  r.C80_dB = C80;
-  r.ts_ms = ts;
-  r.t20arr.assign(Bands, static_cast<float>(T20));
-  r.t30arr.assign(Bands, static_cast<float>(T30));
-  r.EDTarr.assign(Bands, static_cast<float>(EDT));
-  r.C50Arr.assign(Bands, static_cast<float>(C50));
-  r.C80Arr.assign(Bands, static_cast<float>(C80));
-  r.stTExt = std::move(Note);
-  r.SweepIRBand = {1.0f, 0.5f};
-  return r;
-}
+constexpr float kFs = 48000.0f;
 
 // White noise with an exponential envelope: its energy falls by 60 dB in T seconds.
 std::vector<float> DecayingNoise(double T, double Seconds, unsigned Seed) {
