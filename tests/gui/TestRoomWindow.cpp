@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QMenu>
+#include <QProcess>
 #include <QTabWidget>
 #include <QDir>
 #include <QLineEdit>
@@ -364,6 +365,27 @@ private slots:
     QCOMPARE(wav.SampleRate, 48000);
     QCOMPARE(wav.Channels.size(), size_t{1});
     QVERIFY(wav.Channels[0] == p.Model().Messdaten()[2].SweepIRBand);
+  }
+
+  // The report page hands its fields and the measurements to the report: "Save" writes the PDF of the
+  // chosen type and opens it.
+  void ReportFromTheReportPage()
+  {
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    p.Add(0.5, 1);
+    guitest::Find<QLineEdit>(p.Room, "EditReportTitel")->setText("Rehearsal room");
+    guitest::Choose(p.Room, "cbReportType", 0);
+    QTemporaryDir dir;
+    script->QueueFileName(dir.filePath("rating"));
+    guitest::Click(p.Room, "sbReportExport");
+    QCOMPARE(script->OpenedDocuments(), QStringList{dir.filePath("rating.pdf")});
+    QCOMPARE(p.Model().Report.stReportTitle, std::string("Rehearsal room"));
+    QProcess text;
+    text.start("pdftotext", {"-layout", dir.filePath("rating.pdf"), "-"});
+    QVERIFY(text.waitForFinished(20000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    QVERIFY2(pdf.contains("Rehearsal room") && pdf.contains("Room A MicIn:1"), qPrintable(pdf));
   }
 
   // With the German texts every tagged component of the room window and of the microphone-position

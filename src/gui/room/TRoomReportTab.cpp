@@ -1,8 +1,10 @@
 #include "room/TRoomReportTab.h"
 
 #include "io/ini_data.h"
+#include "room/CreateRoomReport.h"
 #include "room/TRT60Model.h"
-#include "widgets/MessageService.h"
+#include "room/report/TRoomReportDocument.h"
+#include "widgets/DisplayFormat.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/WindowLanguage.h"
 
@@ -17,9 +19,6 @@
 namespace {
 
 using TWL = TWindowLanguage;
-
-// Dates as the project file keeps them: days since 30 December 1899.
-const QDate kDayZero(1899, 12, 30);
 
 }  // namespace
 
@@ -108,7 +107,7 @@ void TRoomReportTab::ToModel()
   r.stRoomSize = MemoReportRoomsize->toPlainText().toStdString();
   r.stTempHumidity = MemoReportTempHumidity->toPlainText().toStdString();
   r.stName = edautor->text().toStdString();
-  r.dtReportDate = static_cast<double>(kDayZero.daysTo(DatePickerReport->date()));
+  r.dtReportDate = TRoomReportDocument::Days(DatePickerReport->date());
 }
 
 void TRoomReportTab::FromModel()
@@ -120,7 +119,9 @@ void TRoomReportTab::FromModel()
   MemoReportRoomsize->setPlainText(QString::fromStdString(r.stRoomSize));
   MemoReportTempHumidity->setPlainText(QString::fromStdString(r.stTempHumidity));
   edautor->setText(QString::fromStdString(r.stName));
-  const QDate date = r.dtReportDate > 0 ? kDayZero.addDays(static_cast<qint64>(r.dtReportDate)) : QDate::currentDate();
+  // A project without a report date (the command line stores none) gets today's.
+  const QDate date = r.dtReportDate > 0 ? QDate(1899, 12, 30).addDays(static_cast<qint64>(r.dtReportDate))
+                                         : QDate::currentDate();
   DatePickerReport->setDate(date);
   FFilling = false;
   ToModel();
@@ -132,6 +133,9 @@ void TRoomReportTab::SetRoomSize(const QString& Text) { MemoReportRoomsize->setP
 
 void TRoomReportTab::CreateReport(TMode Mode)
 {
-  (void)Mode;
-  TMessageService::Information("The PDF report is not part of this version of the program.");
+  ToModel();
+  const TRoomReportInput input =
+      TRoomReportInput::FromModel(FModel, static_cast<TRoomReportType>(cbReportType->currentIndex()),
+                                  TDisplayFormat::DecimalSeparator().toLatin1(), IniData.stLogoIMageDatei);
+  CreateRoomReport(Mode == TMode::Preview ? TReportMode::Preview : TReportMode::Export, input, window());
 }

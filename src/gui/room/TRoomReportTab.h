@@ -2,7 +2,8 @@
 // TRoomReportTab: the room window's "PDF Report " page: the report type, and the fields the report
 // prints besides the measurements (title, notes, room dimensions, temperature and humidity, date,
 // author). The fields are the model's report fields, so a project keeps them; the author is also kept in
-// the settings for the next project. "Preview" and "Save" hand the report to CreateReport.
+// the settings for the next project. "Preview" shows the report of the chosen type, "Save" writes it as
+// a PDF file (CreateRoomReport).
 #include <QWidget>
 
 class QComboBox;
@@ -25,7 +26,6 @@ public:
   void SetRoomSize(const QString& Text);
 
   enum class TMode { Preview, Export };
-  // "Preview" shows the report of the chosen type, "Save" writes it as a PDF file.
   void CreateReport(TMode Mode);
 
 private:
