@@ -298,6 +298,11 @@ private slots:
     guitest::Trigger(p.Room, "Save1");
     QVERIFY(QFile::exists(file + ".vmR6"));
     QVERIFY(!p.Model().MeasurementsUnsaved);
+    // The command line reads it to the same values.
+    const TCliRun cli = RunCli("room open '" + (file + ".vmR6").toStdString() + "' --json");
+    QCOMPARE(cli.ExitCode, 0);
+    QCOMPARE(Printed(p.Model().Average().T20_sec), cli.Json()["average"]["T20"].get<double>());
+    QCOMPARE(cli.Json()["measurements"][1]["note"].get<std::string>(), std::string("a; b \"c\""));
 
     // A file that is no project: nothing changes.
     QFile bad(dir.filePath("bad.vmR6"));
