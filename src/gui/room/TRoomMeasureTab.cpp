@@ -61,8 +61,9 @@ TRoomMeasureTab::TRoomMeasureTab(TRT60Model& Model, QWidget* Parent) : QWidget(P
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
 
-  // ---- the buttons beside list and chart ----
-  auto* column = new QVBoxLayout();
+  // ---- the buttons beside list and chart: views and chart measures side by side, so that the column
+  // fits the window's smallest height ----
+  auto* column = new QGridLayout();
   column->setSpacing(3);
   layout->addLayout(column);
   auto button = [this](const QString& text, const QString& name, int tag, bool checkable) {
@@ -81,40 +82,38 @@ TRoomMeasureTab::TRoomMeasureTab(TRT60Model& Model, QWidget* Parent) : QWidget(P
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
-  column->addWidget(heading);
+  column->addWidget(heading, 0, 0, 1, 2);
   FViewButtons = new QButtonGroup(this);
   FViewButtons->addButton(button("Meas.", "sbListViewZeigeMessungen", 524, true), static_cast<int>(TView::Measurements));
   FViewButtons->addButton(button("Type(f)", "sblistviewAllBand", 583, true), static_cast<int>(TView::AverageBands));
   FViewButtons->addButton(button("Meas(f)", "sbListviewBandValue", 584, true), static_cast<int>(TView::MeasurementBands));
-  for (QAbstractButton* b : FViewButtons->buttons())
-    column->addWidget(b);
+  for (int i = 0; i < 3; ++i)
+    column->addWidget(FViewButtons->button(i), 1 + i, 0);
   FViewButtons->button(0)->setChecked(true);
   connect(FViewButtons, &QButtonGroup::idClicked, this, &TRoomMeasureTab::ViewButtonClicked);
 
-  column->addSpacing(8);
   FChartButtons = new QButtonGroup(this);
   for (TChartMeasure m : kMeasures) {
     QString name = QString::fromUtf8(TRT60Model::ChartName(m).data(), static_cast<int>(TRT60Model::ChartName(m).size()));
     name = name.left(name.indexOf('('));
     QToolButton* b = button(name, "sbChart" + name, 0, true);
+    b->setToolTip("The measure of the chart (and of the Meas(f) view)");
     FChartButtons->addButton(b, static_cast<int>(m));
-    column->addWidget(b);
+    column->addWidget(b, 1 + static_cast<int>(m), 1);
   }
   FChartButtons->button(0)->setChecked(true);
   connect(FChartButtons, &QButtonGroup::idClicked, this,
           [this](int id) { ChartButtonClicked(static_cast<TChartMeasure>(id)); });
 
-  column->addSpacing(8);
   auto* nameLabel = new QLabel("Room name", this);
   nameLabel->setObjectName("lbRoomName");
   TWL::SetTag(nameLabel, 628);
-  column->addWidget(nameLabel);
+  column->addWidget(nameLabel, 6, 0, 1, 2, Qt::AlignBottom);
   edRoomName = new QLineEdit(QString::fromStdString(FModel.RoomName), this);
   edRoomName->setObjectName("edRoomName");
   edRoomName->setToolTip("Each new measurement's note starts with this name");
   connect(edRoomName, &QLineEdit::textChanged, this, [this](const QString& t) { FModel.RoomName = t.toStdString(); });
-  column->addWidget(edRoomName);
-  column->addSpacing(8);
+  column->addWidget(edRoomName, 7, 0, 1, 2);
   QToolButton* compare = button("Compare", "sbCHartToProjet", 555, false);
   compare->setToolTip("Keep the average of the selected measurements in the compare list");
   connect(compare, &QToolButton::clicked, this, &TRoomMeasureTab::CompareClicked);
@@ -122,9 +121,11 @@ TRoomMeasureTab::TRoomMeasureTab(TRT60Model& Model, QWidget* Parent) : QWidget(P
   connect(assessment, &QToolButton::clicked, this, &TRoomMeasureTab::AssessmentClicked);
   QToolButton* csv = button("CSV Export", "sbLIstViewCSVExport", 0, false);
   connect(csv, &QToolButton::clicked, this, &TRoomMeasureTab::ExportCsv);
-  for (QToolButton* b : {compare, assessment, csv})
-    column->addWidget(b);
-  column->addStretch(1);
+  column->setRowMinimumHeight(8, 6);
+  column->addWidget(compare, 9, 0);
+  column->addWidget(assessment, 9, 1);
+  column->addWidget(csv, 10, 0, 1, 2);
+  column->setRowStretch(11, 1);
 
   // ---- list and chart ----
   auto* right = new QVBoxLayout();
