@@ -112,18 +112,15 @@ void Run(const TOptions& o) {
   model.Messkanal = o.Input - 1;
   TRT60Measurement run(session, model);
 
-  const bool isVirtual = host.VirtualInterface() != nullptr;
-  const TVirtualRoomConfig room = host.VirtualRoom();
+  if (host.VirtualInterface() != nullptr) {
+    // The virtual interface is stepped block by block (each position hears another realisation of the
+    // simulated room: the measurement chooses it).
+    TVirtualRoomConfig room = host.VirtualRoom();
+    room.Clock = TVirtualClock::Stepped;
+    host.SetVirtualRoom(room);
+  }
   for (int k = 1; k <= o.Positions; ++k) {
     try {
-      if (isVirtual) {
-        // Each position hears another realisation of the simulated room's diffuse tail, as a microphone
-        // moved to another place in the same room would; the interface is stepped block by block.
-        TVirtualRoomConfig position = room;
-        position.Seed = room.Seed + static_cast<std::uint32_t>(k - 1);
-        position.Clock = TVirtualClock::Stepped;
-        host.SetVirtualRoom(position);
-      }
       run.Start(o.Level);
     } catch (const TASIOHostError& e) {
       throw TCliError(e.what());

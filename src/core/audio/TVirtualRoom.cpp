@@ -303,7 +303,7 @@ TVirtualRoom::TVirtualRoom(const TVirtualRoomConfig& Config, double SampleRate, 
   std::size_t tailLength = static_cast<std::size_t>(std::ceil(longest * decaydB / 60.0 * SampleRate));
   tailLength = std::max<std::size_t>(tailLength + (tailLength & 1u), 2);
 
-  std::uint64_t state = (static_cast<std::uint64_t>(Config.Seed) << 32) ^ 0x5EED7A11ull;
+  std::uint64_t state = (static_cast<std::uint64_t>(Config.Seed + Config.Position) << 32) ^ 0x5EED7A11ull;
   std::vector<float> noise(tailLength);
   for (float& x : noise) x = static_cast<float>(NextGaussian(state));
 
@@ -375,7 +375,7 @@ void TVirtualRoom::Reset() {
   FCalibratorPhase = 0.0;
   FNoiseState.assign(static_cast<std::size_t>(FConfig.Inputs), 0);
   for (std::size_t k = 0; k < FNoiseState.size(); ++k) {
-    FNoiseState[k] = (static_cast<std::uint64_t>(FConfig.Seed) << 32) + 0x1000u * (k + 1);
+    FNoiseState[k] = (static_cast<std::uint64_t>(FConfig.Seed + FConfig.Position) << 32) + 0x1000u * (k + 1);
   }
 }
 

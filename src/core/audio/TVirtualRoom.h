@@ -73,6 +73,10 @@ struct TVirtualRoomConfig {
   int BlockMax = 8192;
   std::vector<int> Rates{44100, 48000, 88200, 96000, 192000};
   std::uint32_t Seed = 1;
+  // Microphone position, 0 for the first: position P hears the realisation of the room (tail and noise
+  // floor) that seed Seed + P gives, as a microphone moved elsewhere in the same room would. Not a key:
+  // the room measurement sets it for every position it measures.
+  std::uint32_t Position = 0;
   TVirtualClock Clock = TVirtualClock::RealTime;
   double FailAfterSec = 0.0;  // 0: the stream never breaks off
   int CalibratorInput = 0;  // from 1; 0: none

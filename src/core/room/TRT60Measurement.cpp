@@ -13,9 +13,8 @@ TRT60Measurement::TRT60Measurement(TMeasurementSession& Session, TRT60Model& Mod
     throw std::invalid_argument("the room measurement needs the session to play through the model's pipeline");
 }
 
-void TRT60Measurement::Start(int SweepLevelDb) {
-  // The recorder and the sweep are replaced only while the stream is stopped.
-  Stop();
+TMeasurementRequest TRT60Measurement::Arm(int SweepLevelDb) {
+  FRunning = false;
   FModel.MeasurementsUnsaved = true;
   FFinished = false;
   FResult = {};
@@ -30,6 +29,16 @@ void TRT60Measurement::Start(int SweepLevelDb) {
   FModel.RT60LevelReset();
   FInput = std::clamp(FModel.Messkanal, 0, TAudioDispatcher::MaxInputs - 1);
 
+  TASIOHost& host = FSession.Host();
+  const auto position = static_cast<std::uint32_t>(FModel.MeasurementCount());
+  if (host.VirtualInterface() != nullptr && !host.Active() && host.VirtualRoom().Position != position) {
+    TVirtualRoomConfig room = host.VirtualRoom();
+    room.Position = position;
+    const int block = host.BufferSize();  // choosing the interface again would go back to its preferred one
+    host.SetVirtualRoom(room);
+    host.SetBufferSize(block);
+  }
+
   TMeasurementRequest r;
   r.Kind = TMeasurementKind::RoomSweep;
   r.SampleRate = FModel.Pipeline().SampleRate();
@@ -37,9 +46,21 @@ void TRT60Measurement::Start(int SweepLevelDb) {
   r.LevelDb = SweepLevelDb;
   r.Input = FInput;
   r.Recorder = FRecorder;
-  FSession.Prepare(r);
-  FSession.Start();
   FRunning = true;
+  return r;
+}
+
+void TRT60Measurement::Start(int SweepLevelDb) {
+  // The recorder and the sweep are replaced only while the stream is stopped.
+  Stop();
+  const TMeasurementRequest r = Arm(SweepLevelDb);
+  try {
+    FSession.Prepare(r);
+    FSession.Start();
+  } catch (...) {
+    FRunning = false;
+    throw;
+  }
 }
 
 void TRT60Measurement::Stop() {

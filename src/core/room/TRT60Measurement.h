@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "audio/TMeasurementSession.h"
 #include "room/TRT60Model.h"
 #include "room/uRT60Complete.h"
 
-class TMeasurementSession;
 class TSweepRecorder;
 struct TAudioMessage;
 
@@ -39,14 +39,21 @@ public:
   // Throws std::invalid_argument when the session does not play its sweeps through the model's pipeline.
   TRT60Measurement(TMeasurementSession& Session, TRT60Model& Model);
 
-  // Arms and starts a measurement of the model's input (Messkanal) at a sweep level in dB: resets the
-  // level extremes, asks the session for a room sweep (routing the input to the first analyzer channel,
-  // measured with Z weighting) into a recorder of twice the sweep's length, and starts the stream. Marks
-  // the model's measurements unsaved. Throws what the session throws when the stream cannot start (then
-  // nothing runs).
+  // Arms a measurement of the model's input (Messkanal) at a sweep level in dB without starting it: marks
+  // the model's measurements unsaved, resets the level extremes, makes a recorder of twice the sweep's
+  // length and returns the room-sweep request (the input routed to the first analyzer channel, measured
+  // with Z weighting) for the session to prepare and start. The analyzer window passes it on at its start.
+  // On the virtual interface the position to be measured (the model's measurement count + 1) chooses
+  // the realisation of the simulated room it hears (TVirtualRoomConfig::Position), so that positions
+  // differ as they would in a real room.
+  TMeasurementRequest Arm(int SweepLevelDb);
+  // Arms and starts a measurement (Arm, then the session prepares and starts it). Throws what the session
+  // throws when the stream cannot start (then nothing runs).
   void Start(int SweepLevelDb);
   // Signal state off, stream stopped, sweep stopped (also when the user cancels).
   void Stop();
+  // Armed and not yet finished or stopped.
+  bool Running() const { return FRunning; }
 
   // Handles one message of the audio callback. 0x467 updates the level meter; 0x465 stops the stream and
   // finishes the measurement (Finished() then holds the result). Other messages are ignored.

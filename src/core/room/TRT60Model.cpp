@@ -568,7 +568,8 @@ std::optional<std::string> TRT60Model::SaveProject(const std::filesystem::path& 
   return std::nullopt;
 }
 
-TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& FileName, float SampleRate) {
+TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& FileName, float SampleRate,
+                                                  const TProgress& Progress) {
   TOpenResult res;
   tReportData d;
   try {
@@ -588,7 +589,10 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
 
   ClearMeasurements();
   ClearCompareItems();
-  for (std::size_t i = 0; i < stored && i < d.data.size(); ++i) {
+  res.Replaced = true;
+  const std::size_t responses = std::min(stored, d.data.size());
+  for (std::size_t i = 0; i < responses; ++i) {
+    if (Progress) Progress(static_cast<int>(i), static_cast<int>(responses));
     if (d.data[i].empty()) continue;
     const TRT60MessenResult r = RT60Messen(d.data[i], SampleRate);
     if (!r.Added) {
@@ -599,6 +603,7 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
     // The note belongs to the measurement just added, whatever number it got.
     if (i < d.stKommentar.size()) fmessdaten.back().stTExt = d.stKommentar[i];
   }
+  if (Progress) Progress(static_cast<int>(responses), static_cast<int>(responses));
   if (const TAverageStatus s = UpdateAverage(); s != TAverageStatus::Ok) res.Averaging.push_back(s);
   const auto restored = RestoreCompareItems(d.stProjektData);
   res.Averaging.insert(res.Averaging.end(), restored.begin(), restored.end());

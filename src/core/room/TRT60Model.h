@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -216,6 +217,8 @@ public:
     bool Ok = false;
     std::string Message;                   // the warning to show when not Ok
     std::string Detail;                    // what exactly failed (for logs and the command line)
+    bool Replaced = false;                 // the measurements were cleared for the file's (also when an
+                                           // analysis failed part way); false: the open project is untouched
     std::vector<TAverageStatus> Averaging;  // internal errors met while restoring compare items
   };
   // Opens a project: reads it, and only when that succeeds clears the measurements, analyses every stored
@@ -223,7 +226,10 @@ public:
   // compare items, takes the report fields and, when valid, the room type. A file that cannot be read,
   // holds no measurement or whose response cannot be analysed: Message "File version wrong / no RT60 data
   // <file>" or "No RT60 data found!"; a failure during the analyses keeps what was added before it.
-  TOpenResult OpenRT60File(const std::filesystem::path& FileName, float SampleRate);
+  // Progress, when given, is told before each stored response is analysed and once all are: the number
+  // analysed so far and the number stored.
+  using TProgress = std::function<void(int Done, int Total)>;
+  TOpenResult OpenRT60File(const std::filesystem::path& FileName, float SampleRate, const TProgress& Progress = {});
 
 private:
   void ZeroAverage();

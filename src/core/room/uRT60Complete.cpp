@@ -426,7 +426,7 @@ struct TFitRange {
 
 // One least-squares fit over the decay curve D[0 ... count-1].
 void FitDecay(const float* D, std::size_t count, float fs, float decayRange, TFitRange range, float& time, float& r2,
-              bool& valid) {
+              bool& valid, TDecayFit* line = nullptr) {
   valid = false;
   std::int64_t start = -1, end = -1;
   for (std::size_t i = 0; i < count; ++i) {
@@ -464,10 +464,13 @@ void FitDecay(const float* D, std::size_t count, float fs, float decayRange, TFi
     time = -60.0f / slope;
     valid = r2 >= 0.9f && std::nearbyint(decayRange) >= 10.0f - range.Le;
   }
+  if (line) *line = {true, static_cast<float>(start) / fs, static_cast<float>(end) / fs, slope, intercept};
 }
 
-// Decay times from the squared response E and the energy V of each of its tails (n samples).
-TRTResult DecayFromTailEnergy(const float* E, const double* V, std::size_t n, float fs, TDecayScratch& w) {
+// Decay times from the squared response E and the energy V of each of its tails (n samples). Curve, when
+// given, receives the decay curve the times are fitted on and the fitted lines.
+TRTResult DecayFromTailEnergy(const float* E, const double* V, std::size_t n, float fs, TDecayScratch& w,
+                              TDecayCurve* Curve = nullptr) {
   TRTResult r;
   if (n == 0 || !(fs > 0) || !std::isfinite(fs)) return r;
   const double total = V[0];
@@ -506,14 +509,23 @@ TRTResult DecayFromTailEnergy(const float* E, const double* V, std::size_t n, fl
     if (D[count++] <= kDeepestEnd) break;
   }
 
-  FitDecay(D, count, fs, decayRange, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT);
-  FitDecay(D, count, fs, decayRange, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20);
-  FitDecay(D, count, fs, decayRange, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30);
+  FitDecay(D, count, fs, decayRange, {0.0f, -10.0f}, r.EDT, r.R2_EDT, r.ValidEDT, Curve ? &Curve->EDT : nullptr);
+  FitDecay(D, count, fs, decayRange, {-5.0f, -25.0f}, r.T20, r.R2_T20, r.ValidT20, Curve ? &Curve->T20 : nullptr);
+  FitDecay(D, count, fs, decayRange, {-5.0f, -35.0f}, r.T30, r.R2_T30, r.ValidT30, Curve ? &Curve->T30 : nullptr);
+  if (Curve) {
+    // The whole compensated curve, to where the decay meets the noise (or runs out).
+    Curve->Level.clear();
+    for (std::size_t i = 0; i < c; ++i) {
+      const double v = curve(i);
+      if (!(v > 0.0)) break;
+      Curve->Level.push_back(static_cast<float>(10.0 * std::log10(v / S0)));
+    }
+  }
   return r;
 }
 
 // Broadband: the squared samples and their backward integral.
-TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) {
+TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w, TDecayCurve* Curve = nullptr) {
   if (n == 0) return {};
   w.E.Reserve(n);
   w.V.Reserve(n);
@@ -526,7 +538,7 @@ TRTResult DecayTimes(const float* x, std::size_t n, float fs, TDecayScratch& w) 
     acc += e;
     V[i] = acc;
   }
-  return DecayFromTailEnergy(E, V, n, fs, w);
+  return DecayFromTailEnergy(E, V, n, fs, w, Curve);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -838,6 +850,26 @@ TRoomAnalysis TRTPipeline::AnalyzeImpulseResponse(const std::vector<float>& IR, 
 TRTResult TRTPipeline::AnalyzeBandISO(const std::vector<float>& IR, float SampleRate) const {
   TDecayScratch scratch;
   return DecayTimes(IR.data(), IR.size(), SampleRate, scratch);
+}
+
+TDecayCurve TRTPipeline::DecayCurve(const std::vector<float>& IR, float Fs, int Band) const {
+  TDecayCurve curve;
+  curve.SampleRate = Fs;
+  if (!IsUsableResponse(IR) || !(Fs > 0) || !std::isfinite(Fs)) return curve;
+  if (Band >= static_cast<int>(fRT60_IECOctaveCenters.size())) return curve;
+  TDecayScratch scratch;
+  if (Band < 0) {
+    curve.Result = DecayTimes(IR.data(), IR.size(), Fs, scratch, &curve);
+    return curve;
+  }
+  // The band's tail energies as the analysis computes them, so that the curve is the one its times come from.
+  const std::size_t n = IR.size();
+  scratch.E.Reserve(n);
+  scratch.V.Reserve(n);
+  TBandpassIEC filter(fRT60_IECOctaveCenters[static_cast<std::size_t>(Band)], Fs, fq);
+  filter.ReversedBandEnergy(IR.data(), n, scratch.E.Data(), scratch.V.Data());
+  curve.Result = DecayFromTailEnergy(scratch.E.Data(), scratch.V.Data(), n, Fs, scratch, &curve);
+  return curve;
 }
 
 std::vector<TRTResult> TRTPipeline::RT60PerThirdOctave(const std::vector<float>& IR, float fs) const {

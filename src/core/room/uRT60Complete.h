@@ -2,6 +2,7 @@
 
 #include "audio/TSweepSource.h"
 #include "room/TClarityResult.h"
+#include "room/TDecayCurve.h"
 #include "room/TRTResult.h"
 #include "room/TRoomAnalysis.h"
 
@@ -128,6 +129,10 @@ public:
   // energy of every tail of the response, filtered whole (TBandpassIEC::ReversedBandEnergy): exact for
   // decays as short as the band filter's own ringing, with the direct sound kept at time 0.
   std::vector<TRTResult> RT60PerThirdOctave(const std::vector<float>& IR, float fs) const;
+  // The decay curve and the fitted lines behind the decay times of the broadband response (Band -1) or
+  // of band Band of the current set, computed as AnalyzeImpulseResponse computes them. Empty for no
+  // usable response or a band that is not there.
+  TDecayCurve DecayCurve(const std::vector<float>& IR, float Fs, int Band) const;
 
   // Broadband C50, C80, D50 and centre time, time 0 at the first sample; the samples at exactly 50 and
   // 80 ms count as early.

@@ -2,10 +2,12 @@
 
 #include "analyzer/main_f.h"
 #include "analyzer/memory_f.h"
-#include "generator/sine_f.h"
 #include "calibration/setup_f.h"
+#include "generator/sine_f.h"
 #include "io/ini_data.h"
 #include "logger/yt_f.h"
+#include "room/RT60_f.h"
+#include "room/micposition_f.h"
 
 TProgramWindows::TProgramWindows(const QStringList& Arguments)
     : FRT(48000.0f), FSession(IniData.Pnoise_Testsignal, &FRT), FRouter(FSession)
@@ -24,15 +26,22 @@ TProgramWindows::TProgramWindows(const QStringList& Arguments)
   FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Logger, [this] { FLogger->Open(); });
   FSetup = std::make_unique<TSetup>(FSession, FRouter, *FAnalyzer, FAnalyzer.get());
   FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Setup, [this] { FSetup->Open(); });
+  FRoom = std::make_unique<TRT60f>(FSession, FRouter, *FAnalyzer, FRT);
+  FAnalyzer->SetModuleOpener(TFMAnalyzer::TModule::Room, [this] { FRoom->Open(); });
+  FMicPos = std::make_unique<Tmicpos>(*FRoom);
+  FRoom->SetMicPositionOpener([this] { FMicPos->Open(); });
+  QObject::connect(FRoom.get(), &TRT60f::Closed, FMicPos.get(), &QWidget::close);
 }
 
 TProgramWindows::~TProgramWindows()
 {
   // Windows go in the reverse order of their making.
+  FMicPos.reset();
+  FRoom.reset();
+  FSetup.reset();
   FLogger.reset();
   FGenerator.reset();
   FMemory.reset();
-  FSetup.reset();
   FAnalyzer.reset();
 }
 

@@ -19,6 +19,8 @@ class TMemoryForm;
 class TSine1;
 class Tytmess;
 class TSetup;
+class TRT60f;
+class Tmicpos;
 
 class TProgramWindows
 {
@@ -33,6 +35,8 @@ public:
   TMemoryForm& MemoryManager() const { return *FMemory; }
   TSine1& Generator() const { return *FGenerator; }
   Tytmess& Logger() const { return *FLogger; }
+  TRT60f& Room() const { return *FRoom; }
+  Tmicpos& MicPosition() const { return *FMicPos; }
   TMeasurementSession& Session() { return FSession; }
   TAudioMessageRouter& Router() { return FRouter; }
   // The sweep pipeline: what every sweep procedure plays, and what the room analysis works with.
@@ -51,4 +55,6 @@ private:
   std::unique_ptr<TSine1> FGenerator;
   std::unique_ptr<Tytmess> FLogger;
   std::unique_ptr<TSetup> FSetup;
+  std::unique_ptr<TRT60f> FRoom;
+  std::unique_ptr<Tmicpos> FMicPos;
 };

@@ -215,8 +215,8 @@ QWidget* TSetup::BuildCalSystemPage()
   gbCalCh1Level = Tagged(new QGroupBox("Adjust level until green", group), "gbCalCh1Level", 312);
   auto* levelRow = new QHBoxLayout(gbCalCh1Level);
   // Too low (red), in range (lime), too high (orange-red).
-  RzCh1LEvel = new TSegmentMeter({QColor(0xe0, 0x20, 0x20), QColor(0x40, 0xff, 0x40), QColor(0xff, 0x60, 0x00)},
-                                 gbCalCh1Level);
+  RzCh1LEvel = new TSegmentMeter(
+      Qt::Vertical, {QColor(0xe0, 0x20, 0x20), QColor(0x40, 0xff, 0x40), QColor(0xff, 0x60, 0x00)}, gbCalCh1Level);
   RzCh1LEvel->setObjectName("RzCh1LEvel");
   RzCh1LEvel->setFixedWidth(22);
   trSetupCalSoundkartePegel = new QSlider(Qt::Vertical, gbCalCh1Level);

@@ -305,6 +305,15 @@ void TChartView::ClearSeries(int s)
   series.Labels.clear();
 }
 
+void TChartView::RemoveAllSeries()
+{
+  FDifferences.clear();
+  for (const TSeries& series : FSeries)
+    FPlot->removePlottable(series.Plottable);
+  FSeries.clear();
+  FCursorSeries = 0;
+}
+
 int TChartView::PointCount(int s) const
 {
   const TSeries& series = Series(s);

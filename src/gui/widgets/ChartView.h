@@ -65,6 +65,8 @@ public:
   // The drawing object of a series, for tools that work on the chart beside it (an overview sub-chart).
   QCPAbstractPlottable* Plottable(int s) const { return Series(s).Plottable; }
   void ClearSeries(int s);
+  // Removes every series (and every difference function); the next series added is number 0 again.
+  void RemoveAllSeries();
   int PointCount(int s) const;
   double X(int s, int j) const;
   double Y(int s, int j) const;

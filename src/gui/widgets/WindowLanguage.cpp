@@ -16,8 +16,21 @@
 
 namespace {
 
+// The tab widget that shows the page o, and the page's index there.
+QTabWidget* TabOf(QObject* o, int& index)
+{
+  auto* page = qobject_cast<QWidget*>(o);
+  QWidget* stack = page ? page->parentWidget() : nullptr;
+  auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+  index = tabs ? tabs->indexOf(page) : -1;
+  return index >= 0 ? tabs : nullptr;
+}
+
 QString CaptionOf(QObject* o)
 {
+  int index = -1;
+  if (QTabWidget* tabs = TabOf(o, index))
+    return tabs->tabText(index);
   if (auto* b = qobject_cast<QAbstractButton*>(o))
     return b->text();
   if (auto* l = qobject_cast<QLabel*>(o))
@@ -33,6 +46,11 @@ QString CaptionOf(QObject* o)
 
 bool SetCaption(QObject* o, const QString& text)
 {
+  int index = -1;
+  if (QTabWidget* tabs = TabOf(o, index)) {
+    tabs->setTabText(index, text);
+    return true;
+  }
   if (auto* b = qobject_cast<QAbstractButton*>(o)) {
     b->setText(text);
     return true;
@@ -77,23 +95,16 @@ void TWindowLanguage::Apply(QWidget* window)
     const int tag = Tag(o);
     if (tag <= 100)
       continue;
+    int page = -1;
     if (!qobject_cast<QAbstractButton*>(o) && !qobject_cast<QLabel*>(o) && !qobject_cast<QGroupBox*>(o) &&
-        !qobject_cast<QMenu*>(o) && !qobject_cast<QAction*>(o))
+        !qobject_cast<QMenu*>(o) && !qobject_cast<QAction*>(o) && !TabOf(o, page))
       continue;
     setters.push_back([o](const QString& text) { SetCaption(o, text); });
     captions.push_back(TTaggedCaption{tag, CaptionOf(o).toStdString()});
-  }
-  // A tab's caption belongs to its tab widget; the page carries the tag.
-  for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-    for (int i = 0; i < tabs->count(); ++i) {
-      const int tag = Tag(tabs->widget(i));
-      if (tag <= 100)
-        continue;
-      setters.push_back([tabs, i](const QString& text) { tabs->setTabText(i, text); });
-      captions.push_back(TTaggedCaption{tag, tabs->tabText(i).toStdString()});
-    }
   }
   const std::vector<std::string> translated = ApplyLanguage(captions);
   for (size_t i = 0; i < setters.size() && i < translated.size(); ++i)
     setters[i](QString::fromStdString(translated[i]));
 }
+
+QString TWindowLanguage::Text(const char* english, int id) { return QString::fromStdString(Translate(english, id)); }

@@ -61,6 +61,24 @@ TEST(RT60Measurement, RecordsPreRollSweepAndTailThenAdds) {
   EXPECT_TRUE(rig.Model.MeasurementsUnsaved);
 }
 
+// On the virtual interface the position to be measured chooses the realisation of the room: the second
+// position of a room is what the first position of the same room with the next seed hears.
+TEST(RT60Measurement, EachPositionHearsTheRoomWithTheNextSeed) {
+  TRig twoPositions("rt60=0.3;noise=-70;seed=5"), nextSeed("rt60=0.3;noise=-70;seed=6");
+  for (TRig* r : {&twoPositions, &nextSeed}) r->Host.SetBufferSize(512);
+  twoPositions.Measure();
+  EXPECT_EQ(twoPositions.Host.VirtualRoom().Position, 0u);
+  twoPositions.Measure();
+  EXPECT_EQ(twoPositions.Host.VirtualRoom().Position, 1u);
+  nextSeed.Measure();
+  ASSERT_EQ(twoPositions.Model.MeasurementCount(), 2);
+  ASSERT_EQ(nextSeed.Model.MeasurementCount(), 1);
+  EXPECT_NE(twoPositions.Model.Messdaten()[1].SweepIRBand, twoPositions.Model.Messdaten()[2].SweepIRBand);
+  EXPECT_EQ(twoPositions.Model.Messdaten()[2].SweepIRBand, nextSeed.Model.Messdaten()[1].SweepIRBand);
+  // The block length chosen for the interface stays.
+  EXPECT_EQ(twoPositions.Host.BufferSize(), 512);
+}
+
 // A user interface that reads no message while the whole recording runs (256-sample blocks: 2600 of
 // them, more than the message queue holds) still finishes the measurement when it looks, with the level
 // range of every block recorded, as if it had read each block's message.
