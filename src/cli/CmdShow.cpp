@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "CliCommand.h"
+#include "calibration/CalibrationFileInfo.h"
 #include "io/ChartFile.h"
 #include "io/FileDescription.h"
+#include "io/LoggerFile.h"
 #include "io/SoundProfile.h"
 
 namespace {
@@ -28,6 +30,8 @@ struct TFileKind {
 const TFileKind kKinds[] = {
     {".vmRB", DescribeChartFile},
     {".vmo", DescribeSoundProfileFile},
+    {".vmRY", DescribeLoggerFile},
+    {".dlc", DescribeCalibrationFile},
 };
 
 struct TShowOptions {
@@ -134,7 +138,7 @@ void Run(const TShowOptions& o) {
 const TCliCommand reg([](CLI::App& app) {
   auto o = std::make_shared<TShowOptions>();
   CLI::App* cmd = app.add_subcommand(
-      "show", "Show what a file of Vemra holds: an RTA chart (.vmRB) or a sound profile (.vmo)");
+      "show", "Show what a file of Vemra holds: an RTA chart (.vmRB), a sound profile (.vmo), a logger recording (.vmRY) or an interface calibration (.dlc)");
   cmd->add_option("FILE", o->File, "The file")->required();
   CLI::Option* json = cmd->add_flag("--json", o->Json, "Print one JSON document");
   cmd->add_flag("--csv", o->Csv, "Print only the file's points as CSV (columns named in the first line)")
