@@ -1,23 +1,10 @@
 #include "calibration/CalibrationFileInfo.h"
 
 #include "calibration/audio_ASCII_Import.h"
+#include "io/FileDescription.h"
 
 #include <algorithm>
-#include <charconv>
 #include <stdexcept>
-
-namespace {
-
-// A 32-bit value as the shortest decimal that reads back as it.
-double Shortest(float Value) {
-  char buf[32];
-  const auto res = std::to_chars(buf, buf + sizeof buf, Value);
-  double out = Value;
-  std::from_chars(buf, res.ptr, out);
-  return out;
-}
-
-}  // namespace
 
 nlohmann::json DescribeCalibrationFile(const std::filesystem::path& FileName) {
   const std::string name = FileName.string();
@@ -35,9 +22,9 @@ nlohmann::json DescribeCalibrationFile(const std::filesystem::path& FileName) {
     const auto [end, ec] = std::from_chars(header.data() + 6, header.data() + header.size(), rate);
     if (ec != std::errc() || end != header.data() + header.size()) rate = 0;
   }
-  nlohmann::json points{{"columns", {"frequency_hz", "level_db"}}, {"rows", nlohmann::json::array()}};
+  nlohmann::json points = MakeDescriptionTable({"frequency_hz", "level_db"});
   for (std::size_t i = 0; i < curve.Count(); ++i) {
-    points["rows"].push_back({Shortest(curve.X()[i]), Shortest(curve.Y()[i])});
+    points["rows"].push_back({ShortestDouble(curve.X()[i]), ShortestDouble(curve.Y()[i])});
   }
   // The point the run refers the curve to: the last one at or below 1 kHz.
   std::size_t ref = 0;
@@ -47,9 +34,9 @@ nlohmann::json DescribeCalibrationFile(const std::filesystem::path& FileName) {
           {"header", header},
           {"sample_rate", rate > 0 ? nlohmann::json(rate) : nlohmann::json(nullptr)},
           {"point_count", curve.Count()},
-          {"reference_hz", Shortest(curve.X()[ref])},
-          {"reference_db", Shortest(curve.Y()[ref])},
-          {"lowest_db", Shortest(*low)},
-          {"highest_db", Shortest(*high)},
+          {"reference_hz", ShortestDouble(curve.X()[ref])},
+          {"reference_db", ShortestDouble(curve.Y()[ref])},
+          {"lowest_db", ShortestDouble(*low)},
+          {"highest_db", ShortestDouble(*high)},
           {"points", points}};
 }

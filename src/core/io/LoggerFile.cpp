@@ -1,8 +1,9 @@
 #include "io/LoggerFile.h"
 
 #include "io/AtomicFile.h"
-#include "io/BoundedFileRead.h"
 #include "io/BinaryStream.h"
+#include "io/BoundedFileRead.h"
+#include "io/FileDescription.h"
 #include "io/ListViewToCSV.h"
 #include "io/TextDecoding.h"
 
@@ -217,23 +218,11 @@ void WriteLoggerCSV(const std::filesystem::path& FileName, const TLoggerRecordin
   }
 }
 
-namespace {
-
-// A level as the double of its shortest decimal form (-23.45f gives -23.45, not -23.450000762939453).
-double ShortestDouble(float Value) {
-  char text[32];
-  const auto end = std::to_chars(text, text + sizeof text, Value).ptr;
-  double out = Value;
-  std::from_chars(text, end, out);
-  return out;
-}
-
-}  // namespace
-
 nlohmann::json DescribeLoggerFile(const std::filesystem::path& FileName) {
   const TLoggerRecording rec = ReadLoggerFile(FileName);
   nlohmann::json titles = nlohmann::json::array(), counts = nlohmann::json::array(),
-                 breaks = nlohmann::json::array(), columns = nlohmann::json::array({"time"});
+                 breaks = nlohmann::json::array();
+  std::vector<std::string> columns{"time"};
   for (const TLoggerCurve& c : rec.Curves) {
     titles.push_back(c.Title);
     counts.push_back(c.Points.size());
@@ -242,7 +231,8 @@ nlohmann::json DescribeLoggerFile(const std::filesystem::path& FileName) {
     }));
     columns.push_back(Trimmed(c.Title));
   }
-  nlohmann::json rows = nlohmann::json::array();
+  nlohmann::json points = MakeDescriptionTable(columns);
+  nlohmann::json& rows = points["rows"];
   ForEachPointTime(rec, [&](double Time, const std::vector<const TLoggerPoint*>& At) {
     nlohmann::json row = nlohmann::json::array({LoggerTimeText(Time)});
     for (const TLoggerPoint* p : At) {
@@ -259,5 +249,5 @@ nlohmann::json DescribeLoggerFile(const std::filesystem::path& FileName) {
           {"curves", std::move(titles)},
           {"point_counts", std::move(counts)},
           {"breaks", std::move(breaks)},
-          {"points", {{"columns", std::move(columns)}, {"rows", std::move(rows)}}}};
+          {"points", std::move(points)}};
 }
