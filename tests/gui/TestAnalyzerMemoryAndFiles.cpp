@@ -18,7 +18,7 @@ namespace {
 
 using guitest::A;
 
-constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0";
+constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0;gain=0";
 
 std::unique_ptr<guitest::TProgram> MakeWindow(const QString& ini)
 {

@@ -15,7 +15,7 @@ namespace {
 
 using guitest::A;
 
-constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0";
+constexpr const char* kDryRoom = "clock=free;noise=off;rt60=0.1;tail=-90;latency=0;gain=0";
 constexpr int kExtra = TAnalyzerDisplay::ExtraSeries;
 
 std::unique_ptr<guitest::TProgram> MakeWindow(const QString& ini, const char* room = kDryRoom)
@@ -158,7 +158,7 @@ private slots:
   {
     guitest::Script();
     // Noise: every frame's bars differ from the one before.
-    const auto program = MakeWindow("[RTA]\nOctave=2\nUnit=0\nSpeed=0\n", "clock=free;noise=-30;rt60=0.1;latency=0");
+    const auto program = MakeWindow("[RTA]\nOctave=2\nUnit=0\nSpeed=0\n", "clock=free;noise=-30;rt60=0.1;latency=0;gain=0");
     TFMAnalyzer& w = program->W();
     TChartView& chart = A::Chart(w);
     TFrameProbe probe(w);

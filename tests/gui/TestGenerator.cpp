@@ -80,7 +80,8 @@ struct TGeneratorRig
               energy[j] += std::pow(10.0, W().Bar(0, static_cast<int>(j)) / 10.0);
             ++frames;
           }
-          return D().BlockCount() >= from + blocks;
+          // On a free clock the blocks can outrun the frames: a few frames are needed as well.
+          return D().BlockCount() >= from + blocks && frames >= 5;
         },
         120000);
     for (double& e : energy)

@@ -168,8 +168,8 @@ private slots:
     A::Activate(w);
     auto* room = guitest::Find<QToolButton>(w, "sbModul_RoomAnalyzer");
     auto* setup = w.findChild<QAction*>("Settings1");
-    QVERIFY(!room->isEnabled());
-    // The window owner gives the setup its opener; a test's opener stands in for it.
+    // The window owner gives every module its opener; a test's opener stands in for it.
+    QVERIFY(room->isEnabled());
     QVERIFY(setup->isEnabled());
     int roomOpened = 0, setupOpened = 0;
     bool measuringWhenSetupOpened = true;

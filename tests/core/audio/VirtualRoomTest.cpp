@@ -241,7 +241,7 @@ TEST(VirtualRoom, TheInterfaceResponseShapesWhatTheLoopHears) {
 
 TEST(VirtualRoom, TheCalibratorIsAContinuousSineOfItsLevel) {
   TVirtualRoomConfig c;
-  c.Apply("calibrator=2:-20;noise=off;inputs=3");
+  c.Apply("calibrator=2:-20;noise=off;inputs=3;gain=0");
   TVirtualRoom room(c, 48000, 100);  // 100 samples: the 1 kHz period does not fit a block
   const auto heard = Hear(room, 3, 1, 250.0, 30);
   const double amp = std::numbers::sqrt2 * 0.1;

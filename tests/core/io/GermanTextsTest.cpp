@@ -99,6 +99,21 @@ const TText kMessages[] = {
     {608, "Current data will be deleted! Do you agree?"},
     {609, "Note: Open File dialouge uses now the new frequency band."},
     {610, "Select first a measurement."},
+    // room window: messages of its own
+    {615, "Measurements not saved! Open another project anyway?"},
+    {616, "Analysing the stored measurements ..."},
+    {617, "The project could not be saved:"},
+    {618, "Saved:"},
+    {619, "Click the measurement in the list whose impulse response you want to export."},
+    {620, "Export impulse response"},
+    {623, "Sweep %1 s, %2 ... %3 Hz"},
+    {624, "Measurement %1 added (level range %2 dB, analysis %3 s)"},
+    {625, "Level range %1 dB: nothing added"},
+    {626, "Measurement stopped: nothing added"},
+    {627, "The measurement broke off: nothing added"},
+    {630, "Broadband"},
+    {631, "Decay curve"},
+    {632, "Noise"},
     {704, "A-weighting is off but needed for Lex,8h measurement! Select in RTA module A-weigthing first."},
 };
 
@@ -152,6 +167,8 @@ const TText kComponents[] = {
     {575, "Meaning of measured value"}, {576, "Rating value vs select room"}, {577, "Delete item"},
     {578, "Clear all items"}, {579, "Show all"}, {580, "Show selected"}, {583, "Type(f)"}, {584, "Meas(f)"},
     {592, "Mic-Position"}, {593, "Delete selected item"}, {595, "Room character"}, {702, "Clipboard"},
+    {611, "Save as..."}, {612, "Export impulse response..."}, {613, "Decay"}, {614, "Room measurement"},
+    {621, "Measurement"}, {622, "Band"}, {628, "Room name"}, {629, "Average"},
     // logger ("Export CSV" is an entry of its own)
     {703, "Clear"}, {705, "Export CSV"},
     // microphone position window
