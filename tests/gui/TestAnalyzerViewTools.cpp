@@ -35,10 +35,11 @@ int BandIndex(const TFMAnalyzer& w, float f)
   return -1;
 }
 
-// A 1 kHz sine of the given amplitude on every output, read by every input.
+// A 1 kHz sine of the given amplitude on every output, read by every input. Called while measuring: a
+// start gives the outputs what the generator window plays (nothing, in these tests).
 void PlaySine(TFMAnalyzer& w, float amplitude)
 {
-  IniData.Pnoise_Sinus_Freq = 1000;
+  A::Dispatcher(w).FSine.SetFrequency(1000.0);
   IniData.Pnoise_Testsignal.store(2);
   A::Dispatcher(w).dbAmpPink.store(amplitude);
 }
@@ -49,8 +50,8 @@ double DbOfAmplitude(double a) { return 20.0 * std::log10(a / std::sqrt(2.0)); }
 void MeasureSine(TFMAnalyzer& w, int Channel, float Amplitude)
 {
   w.SetMeasuredChannel(Channel);
-  PlaySine(w, Amplitude);
   w.PressStart(true);
+  PlaySine(w, Amplitude);
   const int kHz = BandIndex(w, 1000.0f);
   QVERIFY(guitest::WaitFor([&] { return std::fabs(A::Chart(w).Y(Channel, kHz) - DbOfAmplitude(Amplitude)) < 0.3; }));
   QVERIFY(guitest::StopAndWait(w));
@@ -91,8 +92,8 @@ private slots:
     QCOMPARE(chart.SeriesTitle(kExtra), QString("Peak Ch1 RUN"));
     QCOMPARE(A::Status(w, 3)->text(), QString("Peak shown for selected cursor channel."));
     // A tone of -23 dBFS, then a louder one of -9 dBFS: the held value rises with it.
-    PlaySine(w, 0.1f);
     w.PressStart(true);
+    PlaySine(w, 0.1f);
     QVERIFY(guitest::WaitFor([&] { return std::fabs(chart.Y(kExtra, kHz) - DbOfAmplitude(0.1)) < 0.3; }));
     A::Dispatcher(w).dbAmpPink.store(0.5f);
     QVERIFY(guitest::WaitFor([&] { return std::fabs(chart.Y(kExtra, kHz) - DbOfAmplitude(0.5)) < 0.3; }));
@@ -223,8 +224,8 @@ private slots:
     TChartView& chart = A::Chart(w);
     const int kHz = BandIndex(w, 1000.0f);
     guitest::Click(w, "sbShowFreezeSeriesPEakAbsolut");
-    PlaySine(w, 0.5f);
     w.PressStart(true);
+    PlaySine(w, 0.5f);
     QVERIFY(guitest::WaitFor([&] { return std::fabs(chart.Y(kExtra, kHz) - DbOfAmplitude(0.5)) < 0.3; }));
     const QVector<double> peak = chart.YValues(kExtra);
     guitest::Click(w, "sbCopyPeakToChannel");

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -157,7 +158,10 @@ private slots:
     QVERIFY(!s.isVisible());
     QCOMPARE(IniData.MikKorr_SPLOffset[1], edit->text().toDouble());
     const QString ini = guitest::ReadIni();
-    QVERIFY(ini.contains("SPLOffset1=" + edit->text() + "\n") || ini.contains("SPLOffset1=" + edit->text() + "\r\n"));
+    // The file holds the offset shown (in its shortest form: "-20.00" is written -20).
+    const QRegularExpressionMatch stored = QRegularExpression("SPLOffset1=([^\r\n]*)").match(ini);
+    QVERIFY(stored.hasMatch());
+    QCOMPARE(stored.captured(1).toDouble(), edit->text().toDouble());
     QVERIFY(ini.contains("SPLOffset0=-7.5"));
     QVERIFY(ini.contains("SPLOffset3=-31.25"));
 

@@ -188,7 +188,8 @@ std::string ReadAll(const std::string& path) {
 TEST(GermanTexts, EveryMessageAndCaptionHasAGermanText) {
   const TUILanguage german = TUILanguage::Parse(ReadAll(kGermanFile));
   ASSERT_GT(german.Count(), 0u) << kGermanFile;
-  const std::set<int> sameInGerman{137, 518, 519, 531};  // "Info", "Start", "Parameter", "neutral"
+  // "Info", "Start", "Parameter", "neutral", "Band", "Sweep %1 s, %2 ... %3 Hz"
+  const std::set<int> sameInGerman{137, 518, 519, 531, 622, 623};
   for (const std::span<const TText> table : {std::span<const TText>(kMessages), std::span<const TText>(kComponents)}) {
     for (const TText& t : table) {
       const std::string* text = german.Find(t.Id);
