@@ -64,6 +64,7 @@ TLoggerRecording DecodeLoggerBytes(std::string_view Bytes) {
   TLoggerRecording rec;
   rec.StartTime = r.Get<double>();
   if (!std::isfinite(rec.StartTime)) throw TLoggerFileError("the start time is not a number");
+  if (!IsLoggerTime(rec.StartTime)) throw TLoggerFileError("the start time is not between the years 1 and 9999");
   const auto curves = r.Get<std::uint32_t>();
   CheckCurveCount(curves);
   rec.Curves.resize(curves);
@@ -87,6 +88,7 @@ TLoggerRecording DecodeLoggerBytes(std::string_view Bytes) {
       if (!std::isfinite(p.Time) || p.Time < previous) {
         throw TLoggerFileError("the times of " + curve + " are not in order");
       }
+      if (!IsLoggerTime(p.Time)) throw TLoggerFileError("a time of " + curve + " is not between the years 1 and 9999");
       if (std::isinf(p.Level)) throw TLoggerFileError(curve + " holds an infinite level");
       previous = p.Time;
     }
@@ -135,14 +137,16 @@ TLoggerRecording ReadLoggerFile(const std::filesystem::path& FileName) {
   throw TLoggerFileError("cannot read " + name + ": " + std::strerror(read.Error));
 }
 
+bool IsLoggerTime(double Time) { return Time >= kFirstLoggerTime && Time <= kLastLoggerTime; }
+
 std::string LoggerTimeText(double Time) {
-  if (!std::isfinite(Time)) return "";
+  if (!IsLoggerTime(Time)) return "";
   // Whole milliseconds first, so that 59.9996 s becomes the next minute and not "59.1000".
   const auto ms = static_cast<long long>(std::llround(Time * 1000.0));
   const auto seconds = static_cast<std::time_t>(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
   const int milli = static_cast<int>(ms - static_cast<long long>(seconds) * 1000);
   std::tm local{};
-  localtime_r(&seconds, &local);
+  if (localtime_r(&seconds, &local) == nullptr) return "";
   char text[64];
   const long offsetMinutes = local.tm_gmtoff / 60;
   const long absOffset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;

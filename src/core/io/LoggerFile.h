@@ -66,6 +66,12 @@ TLoggerRecording ReadLoggerFile(const std::filesystem::path& FileName);
 // "2024-05-17T14:03:27.300+02:00".
 std::string LoggerTimeText(double Time);
 
+// The times a logger file may hold: 0001-01-01 ... 9999-12-31 (UTC), as seconds since 1970. A time outside
+// (a damaged file) has no calendar text, and the reader refuses it.
+inline constexpr double kFirstLoggerTime = -62135596800.0;
+inline constexpr double kLastLoggerTime = 253402300799.0;
+bool IsLoggerTime(double Time);
+
 // The CSV export for spreadsheets: a line "Time" + the curve titles (blanks at their ends taken off), then
 // one line per point time of any curve, rising: the time as LoggerTimeText and each curve's level at that
 // time with two decimals and a decimal point, empty where the curve has no point then or breaks there.

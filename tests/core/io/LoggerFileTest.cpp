@@ -158,6 +158,8 @@ TEST(LoggerFile, RefusesDamagedFilesWithTheReason) {
       {with(4, u32(2)), "newer version"},
       {with(4, u32(0)), "not a logger file"},
       {with(8, f64(NAN)), "start time"},
+      {with(8, f64(-1e300)), "years 1 and 9999"},
+      {with(34, f64(-9.3e15)), "years 1 and 9999"},
       {with(16, u32(0)), "1 to 3 curves"},
       {with(16, u32(4)), "1 to 3 curves"},
       {with(20, u32(5000)), "too long"},
@@ -229,6 +231,9 @@ TEST(LoggerFile, TimesAreLocalWithTheZoneOffset) {
   tzset();
   EXPECT_EQ(LoggerTimeText(kNoon + 59.25), "2024-05-17T14:00:59.250+02:00");
   EXPECT_EQ(LoggerTimeText(kNoon - 150 * 86400.0), "2023-12-19T13:00:00.000+01:00");
+  // A time no calendar holds has no text (and no arithmetic overflows on the way).
+  EXPECT_EQ(LoggerTimeText(-9.3e15), "");
+  EXPECT_EQ(LoggerTimeText(1e300), "");
 }
 
 TEST(LoggerFile, DescribesWhatTheFileHolds) {
