@@ -587,15 +587,18 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
     return res;
   }
 
+  // The open project stays aside until every stored response is analysed: a file that fails part way
+  // leaves it as it was.
+  TRT60Model before(*this);
   ClearMeasurements();
   ClearCompareItems();
-  res.Replaced = true;
   const std::size_t responses = std::min(stored, d.data.size());
   for (std::size_t i = 0; i < responses; ++i) {
     if (Progress) Progress(static_cast<int>(i), static_cast<int>(responses));
     if (d.data[i].empty()) continue;
     const TRT60MessenResult r = RT60Messen(d.data[i], SampleRate);
     if (!r.Added) {
+      TakeProjectOf(before);
       res.Message = FileWarning(FileName);
       res.Detail = "measurement " + std::to_string(i + 1) + ": " + r.Message;
       return res;
@@ -616,4 +619,15 @@ TRT60Model::TOpenResult TRT60Model::OpenRT60File(const std::filesystem::path& Fi
   if (d.iRoomtype >= 0 && d.iRoomtype < RoomTypeCount) FRoomType = d.iRoomtype;
   res.Ok = true;
   return res;
+}
+
+void TRT60Model::TakeProjectOf(const TRT60Model& Other) {
+  fmessdaten = Other.fmessdaten;
+  FCompareItems = Other.FCompareItems;
+  Report = Other.Report;
+  FRoomType = Other.FRoomType;
+  FLevelMax = Other.FLevelMax;
+  FLevelMin = Other.FLevelMin;
+  FLevelsSeen = Other.FLevelsSeen;
+  MeasurementsUnsaved = Other.MeasurementsUnsaved;
 }

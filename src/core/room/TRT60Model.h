@@ -214,24 +214,26 @@ public:
   std::optional<std::string> SaveProject(const std::filesystem::path& FileName);
 
   struct TOpenResult {
-    bool Ok = false;
+    bool Ok = false;                       // the file's measurements replaced the open project; false: the
+                                           // open project is as it was
     std::string Message;                   // the warning to show when not Ok
     std::string Detail;                    // what exactly failed (for logs and the command line)
-    bool Replaced = false;                 // the measurements were cleared for the file's (also when an
-                                           // analysis failed part way); false: the open project is untouched
     std::vector<TAverageStatus> Averaging;  // internal errors met while restoring compare items
   };
   // Opens a project: reads it, and only when that succeeds clears the measurements, analyses every stored
   // impulse response at SampleRate with the current band set and basis (notes restored), rebuilds the
   // compare items, takes the report fields and, when valid, the room type. A file that cannot be read,
   // holds no measurement or whose response cannot be analysed: Message "File version wrong / no RT60 data
-  // <file>" or "No RT60 data found!"; a failure during the analyses keeps what was added before it.
+  // <file>" or "No RT60 data found!"; a failure during the analyses puts the open project back as it was.
   // Progress, when given, is told before each stored response is analysed and once all are: the number
   // analysed so far and the number stored.
   using TProgress = std::function<void(int Done, int Total)>;
   TOpenResult OpenRT60File(const std::filesystem::path& FileName, float SampleRate, const TProgress& Progress = {});
 
 private:
+  // The measurements, compare items, report fields, room type and level range of Other (the project
+  // state that opening a file replaces).
+  void TakeProjectOf(const TRT60Model& Other);
   void ZeroAverage();
   void ResizeBands(tMessdatensatz& Rec, std::size_t Bands) const;
   double Rt60Of(const tMessdatensatz& Rec) const { return BasisT30 ? Rec.T30_sec : Rec.T20_sec; }

@@ -51,13 +51,6 @@ public:
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-QString WithSuffix(QString Name, const QString& Suffix)
-{
-  if (!Name.isEmpty() && QFileInfo(Name).suffix().isEmpty())
-    Name += Suffix;
-  return Name;
-}
-
 }  // namespace
 
 TRT60f::TRT60f(TMeasurementSession& Session, TAudioMessageRouter& Router, TAnalyzerControl& Analyzer, TRTPipeline& RT,
@@ -580,17 +573,13 @@ bool TRT60f::OpenRT60File(const QString& FileName)
   }
   const QString failure = QString::fromStdString(result.Message) +
                           (result.Detail.empty() ? QString() : "\n" + QString::fromStdString(result.Detail));
-  if (!result.Replaced) {
-    // Nothing read: the open project stays as it was.
+  if (!result.Ok) {
+    // Nothing taken: the open project stays as it was.
     TMessageService::Warning(failure);
     return false;
   }
   RefreshMeasurementList(true);
   TSProject->Rebuild();
-  if (!result.Ok) {
-    TMessageService::Warning(failure);
-    return false;
-  }
   for (TAverageStatus s : result.Averaging)
     TRoomMeasureTab::ShowAverageStatus(s);
   TSREport->FromModel();
@@ -611,9 +600,8 @@ void TRT60f::Save1Click(bool AskName)
   }
   QString name = AskName ? QString() : FProjectFile;
   if (name.isEmpty())
-    name = WithSuffix(TMessageService::Instance().SaveFileName(TWL::Text("Save", 103), QString(),
-                                                               "RTA RT60 (*.vmR6);;All (*.*)"),
-                      ".vmR6");
+    name = TMessageService::SaveFileNameWithSuffix(TWL::Text("Save", 103), QString(), "RTA RT60 (*.vmR6);;All (*.*)",
+                                                   ".vmR6");
   if (name.isEmpty()) {
     TMessageService::Warning(TWL::Text("Abort: No measurement data to save!", 603));
     return;
@@ -636,9 +624,8 @@ void TRT60f::ExportImpulseResponse()
     TMessageService::Information(TWL::Text("Click the measurement in the list whose impulse response you want to export.", 619));
     return;
   }
-  const QString name = WithSuffix(
-      TMessageService::Instance().SaveFileName(TWL::Text("Export impulse response", 620), QString(), "WAV (*.wav);;All (*.*)"),
-      ".wav");
+  const QString name = TMessageService::SaveFileNameWithSuffix(TWL::Text("Export impulse response", 620), QString(),
+                                                               "WAV (*.wav);;All (*.*)", ".wav");
   if (name.isEmpty())
     return;
   const std::vector<float>& ir = FModel.Messdaten()[static_cast<std::size_t>(index)].SweepIRBand;

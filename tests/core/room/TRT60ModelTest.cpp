@@ -307,8 +307,14 @@ TEST_F(RT60Model, OpeningABadProjectChangesNothing) {
   }
   tReportData none;
   WriteRoomProject(dir / "empty.vmR6", none);
+  // The first response analyses, the second (silence) cannot: the open project comes back whole.
+  tReportData halfBad;
+  halfBad.iAnzahlEinträge = 2;
+  halfBad.data = {DecayingNoise(0.5, 1.0, 3), std::vector<float>(4800, 0.0f)};
+  halfBad.stKommentar = {"first", "second"};
+  WriteRoomProject(dir / "half.vmR6", halfBad);
 
-  for (const char* f : {"v2.vmR6", "short.vmR6", "missing.vmR6"}) {
+  for (const char* f : {"v2.vmR6", "short.vmR6", "missing.vmR6", "half.vmR6"}) {
     const auto res = Model.OpenRT60File(dir / f, kFs);
     EXPECT_FALSE(res.Ok);
     EXPECT_EQ(res.Message, "File version wrong / no RT60 data " + (dir / f).string());
