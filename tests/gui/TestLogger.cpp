@@ -324,6 +324,27 @@ private slots:
     QCOMPARE(saved.Curves[2].Title, std::string("Leq-5Min "));
     QCOMPARE(saved.Curves[0].Points.size(), size_t(5));  // four points and a break
 
+    // A name typed without its suffix that names a file once the suffix is added: asked before replacing.
+    const auto csvContent = [&] {
+      QFile in(csv);
+      return in.open(QIODevice::ReadOnly) ? in.readAll().toStdString() : std::string();
+    };
+    {
+      QFile old(csv);
+      QVERIFY(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      old.write("kept");
+    }
+    script->QueueFileName(dir.filePath("run"));
+    script->QueueAnswer(TMsgResult::No);
+    guitest::Trigger(*rig.Logger, "ExportCsv1");
+    QCOMPARE(script->Entries().back().Text, QString("run.csv already exists. Do you want to replace it?"));
+    QCOMPARE(csvContent(), std::string("kept"));
+    script->QueueFileName(dir.filePath("run"));
+    script->QueueAnswer(TMsgResult::Yes);
+    guitest::Trigger(*rig.Logger, "ExportCsv1");
+    QCOMPARE(script->Entries().back().Text, QString("CSV file saved."));
+    QCOMPARE(csvContent(), LoggerCSVText(saved));
+
     // Cleared, then opened: the points and the third curve's title come back.
     guitest::Click(*rig.Logger, "sbClear");
     rig.Chart().SetSeriesTitle(2, "Leq");

@@ -49,11 +49,9 @@ void TChartFiles::ConnectMenu(const TAnalyzerForm& Form)
 
 QString TChartFiles::SaveName(const QString& Caption, const QString& Filter, const QString& Extension)
 {
-  QString name = TMessageService::Instance().SaveFileName(Caption, FFolder, Filter);
+  const QString name = TMessageService::SaveFileNameWithSuffix(Caption, FFolder, Filter, "." + Extension);
   if (name.isEmpty())
     return name;
-  if (QFileInfo(name).suffix().isEmpty())
-    name += "." + Extension;
   FFolder = QFileInfo(name).absolutePath();
   return name;
 }

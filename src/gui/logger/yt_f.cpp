@@ -588,11 +588,10 @@ void Tytmess::ShowRecording(const TLoggerRecording& Recording)
 
 void Tytmess::Save1Click()
 {
-  QString name = TMessageService::Instance().SaveFileName("Save", FFileFolder, "RTA yt (*.vmRY);;All (*.*)");
+  const QString name =
+      TMessageService::SaveFileNameWithSuffix("Save", FFileFolder, "RTA yt (*.vmRY);;All (*.*)", ".vmRY");
   if (name.isEmpty())
     return;
-  if (QFileInfo(name).suffix().isEmpty())
-    name += ".vmRY";
   try {
     WriteLoggerFile(name.toStdString(), Recording());
   } catch (const TLoggerFileError& e) {
@@ -623,11 +622,10 @@ void Tytmess::Open1Click()
 
 void Tytmess::ExportCsvClick()
 {
-  QString name = TMessageService::Instance().SaveFileName("Export CSV", FFileFolder, "CSV (*.csv);;All (*.*)");
+  const QString name =
+      TMessageService::SaveFileNameWithSuffix("Export CSV", FFileFolder, "CSV (*.csv);;All (*.*)", ".csv");
   if (name.isEmpty())
     return;
-  if (QFileInfo(name).suffix().isEmpty())
-    name += ".csv";
   try {
     WriteLoggerCSV(name.toStdString(), Recording());
   } catch (const TLoggerFileError& e) {

@@ -64,12 +64,10 @@ QString CreateRoomReport(TReportMode Mode, const TRoomReportInput& Input, QWidge
     return QString();
   }
 
-  QString name = TMessageService::Instance().SaveFileName(
-      QString::fromStdString(Translate("Save Room Report as PDF", 586)), QString(), "Report (*.pdf);;All (*.*)");
+  const QString name = TMessageService::SaveFileNameWithSuffix(
+      QString::fromStdString(Translate("Save Room Report as PDF", 586)), QString(), "Report (*.pdf);;All (*.*)", ".pdf");
   if (name.isEmpty())
     return QString();
-  if (QFileInfo(name).suffix().isEmpty())
-    name += ".pdf";
   try {
     TWaitCursor wait;
     document->WritePdf(name.toStdString());

@@ -428,11 +428,10 @@ void TRoomMeasureTab::DeleteSelected()
 
 void TRoomMeasureTab::ExportCsv()
 {
-  QString name = TMessageService::Instance().SaveFileName("CSV Export", QString(), "CSV (*.csv);;All (*.*)");
+  const QString name =
+      TMessageService::SaveFileNameWithSuffix("CSV Export", QString(), "CSV (*.csv);;All (*.*)", ".csv");
   if (name.isEmpty())
     return;
-  if (QFileInfo(name).suffix().isEmpty())
-    name += ".csv";
   TListTable table;
   switch (FView) {
     case TView::Measurements: table = FModel.MeasurementTable(DecimalSeparator()); break;

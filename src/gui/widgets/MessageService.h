@@ -32,6 +32,11 @@ public:
 
   // The installed service (a TQtMessageService until another one is installed).
   static TMessageService& Instance();
+  // A save dialog whose answer gets Suffix (".csv") when the name typed has none. The dialog asked about
+  // replacing the name as typed only, so a file that the suffix turns the name into is asked about here
+  // ("... already exists. Do you want to replace it?"). Empty when the user cancels or says no.
+  static QString SaveFileNameWithSuffix(const QString& caption, const QString& folder, const QString& filter,
+                                        const QString& suffix);
   // Installs a service and returns the one it replaces.
   static std::unique_ptr<TMessageService> Install(std::unique_ptr<TMessageService> service);
 

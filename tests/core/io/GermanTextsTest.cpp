@@ -114,6 +114,7 @@ const TText kMessages[] = {
     {630, "Broadband"},
     {631, "Decay curve"},
     {632, "Noise"},
+    {680, "%1 already exists. Do you want to replace it?"},
     {704, "A-weighting is off but needed for Lex,8h measurement! Select in RTA module A-weigthing first."},
 };
 
