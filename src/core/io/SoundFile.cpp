@@ -4,6 +4,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <fstream>
@@ -76,11 +77,19 @@ TSoundFile TSoundFile::Read(const std::filesystem::path& Path) {
   TSoundFile result;
   result.SampleRate = info.samplerate;
   const auto channels = static_cast<std::size_t>(info.channels);
+  // The header's frame count is only a claim: the room reserved ahead is bounded by the file's size, and a
+  // read takes about 65536 samples whatever the channel count, so a short file that announces many
+  // channels or frames costs little.
   std::vector<float> interleaved;
-  interleaved.reserve(info.frames > 0 ? static_cast<std::size_t>(info.frames) * channels : 0);
-  std::vector<float> chunk(65536 * channels);
+  const std::uint64_t fileBytes = std::filesystem::file_size(Path, ec);
+  if (info.frames > 0 && !ec) {
+    interleaved.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(info.frames) * channels, fileBytes)));
+  }
+  const sf_count_t chunkFrames = std::max<sf_count_t>(1, static_cast<sf_count_t>(65536 / channels));
+  std::vector<float> chunk(static_cast<std::size_t>(chunkFrames) * channels);
   for (;;) {
-    const sf_count_t got = sf_readf_float(f, chunk.data(), 65536);
+    const sf_count_t got = sf_readf_float(f, chunk.data(), chunkFrames);
     if (got <= 0) break;
     interleaved.insert(interleaved.end(), chunk.begin(), chunk.begin() + got * static_cast<sf_count_t>(channels));
   }
