@@ -16,10 +16,10 @@ std::atomic<long long> SimulatedFreeBytes{-1};
 
 // The failure the seam makes of a temporary file that outgrew the simulated free space.
 std::string SimulatedDiskFull(int Fd) {
-  const long long free = SimulatedFreeBytes.load();
+  const long long freeBytes = SimulatedFreeBytes.load();
   struct stat st {};
-  if (free < 0 || ::fstat(Fd, &st) != 0 || st.st_size <= free) return {};
-  if (::ftruncate(Fd, static_cast<off_t>(free)) != 0) return std::strerror(errno);
+  if (freeBytes < 0 || ::fstat(Fd, &st) != 0 || st.st_size <= freeBytes) return {};
+  if (::ftruncate(Fd, static_cast<off_t>(freeBytes)) != 0) return std::strerror(errno);
   return std::strerror(ENOSPC);
 }
 

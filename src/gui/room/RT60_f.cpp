@@ -687,6 +687,9 @@ void TRT60f::OfferRecovery()
     FRecovery.Discard();
     return;
   }
+  // As the room module button does: a measurement started meanwhile (--start) ends first.
+  if (FAnalyzer.Measuring())
+    FAnalyzer.PressStart(false);
   Open();
   if (!isVisible())
     return;
