@@ -1,5 +1,6 @@
 #include "io/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,6 +10,18 @@
 #include <unistd.h>
 
 namespace {
+
+// Free bytes of the simulated full disk; negative while the seam is disarmed.
+std::atomic<long long> SimulatedFreeBytes{-1};
+
+// The failure the seam makes of a temporary file that outgrew the simulated free space.
+std::string SimulatedDiskFull(int Fd) {
+  const long long freeBytes = SimulatedFreeBytes.load();
+  struct stat st {};
+  if (freeBytes < 0 || ::fstat(Fd, &st) != 0 || st.st_size <= freeBytes) return {};
+  if (::ftruncate(Fd, static_cast<off_t>(freeBytes)) != 0) return std::strerror(errno);
+  return std::strerror(ENOSPC);
+}
 
 [[noreturn]] void Fail(const std::filesystem::path& FileName, const std::string& Reason) {
   throw TAtomicFileError("Cannot write \"" + FileName.string() + "\": " + Reason);
@@ -78,6 +91,10 @@ void TAtomicFile::CheckWritable(const std::filesystem::path& FileName) {
   ::unlink(probe.c_str());
 }
 
+void TAtomicFile::SimulateDiskFullAfter(std::optional<std::size_t> Bytes) {
+  SimulatedFreeBytes.store(Bytes ? static_cast<long long>(*Bytes) : -1);
+}
+
 void TAtomicFile::Write(const std::filesystem::path& FileName, std::string_view Content) {
   WriteWith(FileName, [Content](int Descriptor) {
     return WriteAll(Descriptor, Content) ? std::string() : std::string(std::strerror(errno));
@@ -103,6 +120,7 @@ void TAtomicFile::WriteWith(const std::filesystem::path& FileName, const std::fu
   std::string reason;
   try {
     reason = Fill(fd);
+    if (reason.empty()) reason = SimulatedDiskFull(fd);
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,4 +31,9 @@ public:
   // a temporary file, removed at once). Creates nothing, changes nothing; for work that takes long
   // before its result is written.
   static void CheckWritable(const std::filesystem::path& FileName);
+
+  // Fault seam for tests, armed by nothing in the programs: while set, every write behaves as on a disk
+  // with Bytes free: content longer than that leaves only its first Bytes in the temporary file and the
+  // write fails with "No space left on device". std::nullopt disarms it.
+  static void SimulateDiskFullAfter(std::optional<std::size_t> Bytes);
 };

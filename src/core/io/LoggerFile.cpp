@@ -108,7 +108,12 @@ TLoggerRecording DecodeLoggerFile(std::string_view Bytes) {
 }
 
 void WriteLoggerFile(const std::filesystem::path& FileName, const TLoggerRecording& Recording) {
-  const std::string bytes = EncodeLoggerFile(Recording);
+  std::string bytes;
+  try {
+    bytes = EncodeLoggerFile(Recording);
+  } catch (const TLoggerFileError& e) {
+    throw TLoggerFileError("Cannot write \"" + FileName.string() + "\": " + e.what());
+  }
   try {
     TAtomicFile::Write(FileName, bytes);
   } catch (const TAtomicFileError& e) {

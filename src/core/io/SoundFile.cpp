@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <system_error>
@@ -139,9 +141,17 @@ void TSoundFile::WriteMonoFloatWav(const std::filesystem::path& Path, std::span<
       SNDFILE* f = sf_open_fd(Descriptor, SFM_WRITE, &info, SF_FALSE);
       if (f == nullptr) return sf_strerror(nullptr);
       const auto frames = static_cast<sf_count_t>(Samples.size());
+      errno = 0;
       const sf_count_t written = sf_writef_float(f, Samples.data(), frames);
+      const int error = errno;
+      // A short write: the disk's reason ("No space left on device") when the system refused, else the
+      // library's.
+      std::string reason;
+      if (written != frames)
+        reason = sf_error(f) == SF_ERR_SYSTEM && error != 0 ? std::strerror(error) : sf_strerror(f);
       const int closeResult = sf_close(f);
-      return written == frames && closeResult == 0 ? std::string() : std::string("disk full or write error");
+      if (reason.empty() && closeResult != 0) reason = sf_error_number(closeResult);
+      return reason;
     });
   } catch (const TAtomicFileError& e) {
     throw TSoundFileError(e.what());

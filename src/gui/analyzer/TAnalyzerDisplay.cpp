@@ -166,12 +166,12 @@ QString TAnalyzerDisplay::StreamHealthText(int MeasuredChannel, double SampleRat
   return QString::fromStdString(health.Text());
 }
 
-bool TAnalyzerDisplay::SavePdf(const QString& FileName)
+bool TAnalyzerDisplay::SavePdf(const QString& FileName, QString* Why)
 {
   const bool extraShown = FChart->Transparency(ExtraSeries) <= 50;
   if (extraShown)
     FChart->SetTransparency(ExtraSeries, 100);
-  const bool ok = FChart->SavePdf(FileName);
+  const bool ok = FChart->SavePdf(FileName, 0, 0, Why);
   if (extraShown)
     FChart->SetTransparency(ExtraSeries, 0);
   return ok;

@@ -76,8 +76,9 @@ public:
   // something matters. Otherwise the figures of the last measurement.
   QString StreamHealthText(int MeasuredChannel, double SampleRate, bool Live) const;
 
-  // The chart as a PDF file, without the extra chart; false when it cannot be written.
-  bool SavePdf(const QString& FileName);
+  // The chart as a PDF file, without the extra chart; false when it cannot be written (Why then says
+  // which file and why).
+  bool SavePdf(const QString& FileName, QString* Why = nullptr);
 
   // ---- cursor ----
   // The chart's cursor at x (Hz) on the bar of index Index with the value y, of cursor channel Channel

@@ -222,8 +222,9 @@ void TChartFiles::SavePDF1Click()
   const QString name = SaveName("PDF Export", "PDF (*.pdf);;All (*.*)", "pdf");
   if (name.isEmpty())
     return;
-  if (!FDisplay.SavePdf(name))
-    TMessageService::Error("Cannot write " + name);
+  QString why;
+  if (!FDisplay.SavePdf(name, &why))
+    TMessageService::Error(why);
   else
     TMessageService::Information(Tr("Chart saved as PDF: ", 123) + name);
 }

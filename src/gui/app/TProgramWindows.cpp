@@ -9,6 +9,8 @@
 #include "room/RT60_f.h"
 #include "room/micposition_f.h"
 
+#include <QTimer>
+
 TProgramWindows::TProgramWindows(const QStringList& Arguments)
     : FRT(48000.0f), FSession(IniData.Pnoise_Testsignal, &FRT), FRouter(FSession)
 {
@@ -47,4 +49,9 @@ TProgramWindows::~TProgramWindows()
 
 bool TProgramWindows::TerminateRequested() const { return FAnalyzer->TerminateRequested(); }
 
-void TProgramWindows::Show() { FAnalyzer->show(); }
+void TProgramWindows::Show()
+{
+  FAnalyzer->show();
+  // Once the main window has set itself up: room measurements of a session that ended without saving them.
+  QTimer::singleShot(0, FRoom.get(), [this] { FRoom->OfferRecovery(); });
+}

@@ -44,6 +44,7 @@ public:
 
   // A second instance or a missing audio driver: the program ends instead of showing its windows.
   bool TerminateRequested() const;
+  // Shows the main window, then offers room measurements kept for recovery (TRT60f::OfferRecovery).
   void Show();
 
 private:

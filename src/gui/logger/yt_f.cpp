@@ -595,7 +595,7 @@ void Tytmess::Save1Click()
   try {
     WriteLoggerFile(name.toStdString(), Recording());
   } catch (const TLoggerFileError& e) {
-    TMessageService::Error("Cannot write " + name + ": " + QString::fromStdString(e.what()));
+    TMessageService::Error(QString::fromStdString(e.what()));
     return;
   }
   FFileFolder = QFileInfo(name).absolutePath();

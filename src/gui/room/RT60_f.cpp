@@ -476,6 +476,7 @@ void TRT60f::OnRoomRecordingDone()
                        .arg(seconds, 0, 'f', 2));
   RefreshMeasurementList(true);
   TRoomMeasureTab::ShowAverageStatus(result.Average);
+  StoreRecovery();
 }
 
 void TRT60f::MeasurementStopped()
@@ -556,8 +557,16 @@ void TRT60f::Open1Click()
 
 bool TRT60f::OpenRT60File(const QString& FileName)
 {
-  if (!QFileInfo::exists(FileName))
+  if (!QFileInfo::exists(FileName) || !LoadProject(FileName))
     return false;
+  FProjectFile = FileName;
+  FModel.MeasurementsUnsaved = false;
+  FStatus->setText(QFileInfo(FileName).fileName() + ": " + QString::number(FModel.MeasurementCount()) + " measurements");
+  return true;
+}
+
+bool TRT60f::LoadProject(const QString& FileName)
+{
   TRT60Model::TOpenResult result;
   {
     QProgressDialog progress(TWL::Text("Analysing the stored measurements ...", 616), QString(), 0, 1, this);
@@ -586,9 +595,6 @@ bool TRT60f::OpenRT60File(const QString& FileName)
   cbRaumtyp->setCurrentIndex(FModel.RoomType());
   cbRaumtypChange();
   RzPageControl1->setCurrentWidget(TSMeasure);
-  FProjectFile = FileName;
-  FModel.MeasurementsUnsaved = false;
-  FStatus->setText(QFileInfo(FileName).fileName() + ": " + QString::number(FModel.MeasurementCount()) + " measurements");
   return true;
 }
 
@@ -614,6 +620,7 @@ void TRT60f::Save1Click(bool AskName)
     return;
   }
   FProjectFile = name;
+  FRecovery.Discard();
   FStatus->setText(TWL::Text("Saved:", 618) + " " + QFileInfo(name).fileName());
 }
 
@@ -637,6 +644,51 @@ void TRT60f::ExportImpulseResponse()
     return;
   }
   FStatus->setText(TWL::Text("Saved:", 618) + " " + QFileInfo(name).fileName());
+}
+
+// =====================================================================================================
+// Crash recovery
+// =====================================================================================================
+
+void TRT60f::StoreRecovery()
+{
+  try {
+    FRecovery.Store(FModel);
+    FRecoveryFailing = false;
+  } catch (const std::exception& e) {
+    // Said once until a write succeeds again: the measurement itself is in the window all the same.
+    if (!FRecoveryFailing)
+      TMessageService::Warning(TWL::Text("The measurements could not be kept for a restart after a crash:", 642) +
+                               "\n" + QString::fromStdString(e.what()));
+    FRecoveryFailing = true;
+  }
+}
+
+void TRT60f::OfferRecovery()
+{
+  const std::optional<std::time_t> written = FRecovery.Pending();
+  // The room window needs the interface: without it the measurements wait for a start that has one.
+  if (!written || isVisible() || !FAnalyzer.InterfaceReady())
+    return;
+  if (!TMessageService::Confirm(QString::fromStdString(TRoomRecovery::Question(*written)))) {
+    FRecovery.Discard();
+    return;
+  }
+  // As the room module button does: a measurement started meanwhile (--start) ends first.
+  if (FAnalyzer.Measuring())
+    FAnalyzer.PressStart(false);
+  Open();
+  if (!isVisible())
+    return;
+  if (!LoadProject(QString::fromStdString(FRecovery.FileName().string()))) {
+    // An unreadable recovery file (said by the warning) would be offered at every start.
+    FRecovery.Discard();
+    return;
+  }
+  // Restored, not saved: "Save" asks for a name, closing asks first, and the file stays until then.
+  FProjectFile.clear();
+  FModel.MeasurementsUnsaved = true;
+  FStatus->setText(TWL::Text("Restored %1 measurements (not saved)", 641).arg(FModel.MeasurementCount()));
 }
 
 // =====================================================================================================
@@ -677,6 +729,7 @@ void TRT60f::FormClose()
   IniData.RT60_height = g.height();
   TSettingsWriter::Write();
   FModel.MeasurementsUnsaved = false;
+  FRecovery.Discard();
   FAnalyzer.SetDataUnsaved(false);
   emit Closed();
 }

@@ -13,6 +13,7 @@
 #include "analyzer/TAnalyzerModule.h"
 #include "room/TRT60Measurement.h"
 #include "room/TRT60Model.h"
+#include "room/TRoomRecovery.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -62,6 +63,11 @@ public:
   // why. False when nothing was opened.
   bool OpenRT60File(const QString& FileName);
 
+  // At the program's start: measurements kept for recovery (a session that ended without saving or
+  // closing this window) are offered with "Restore the room measurements of <date>?". Yes opens the
+  // window with them, not saved; No removes them.
+  void OfferRecovery();
+
   // ---- TAnalyzerModule ----
   bool PrepareStart(TMeasurementRequest& Request) override;
   void MeasurementStopped() override;
@@ -109,6 +115,13 @@ private:
   void Open1Click();
   void Save1Click(bool AskName);
   void ExportImpulseResponse();
+  // Shows the project of a file in the window (every response analysed again); false when nothing was
+  // read, after saying why.
+  bool LoadProject(const QString& FileName);
+
+  // ---- crash recovery ----
+  // The measurements into the recovery file, after each one that is added.
+  void StoreRecovery();
 
   bool FormCloseQuery();
   void FormClose();
@@ -118,6 +131,8 @@ private:
   TAnalyzerControl& FAnalyzer;
   TRT60Model FModel;
   TRT60Measurement FRun;
+  TRoomRecovery FRecovery;
+  bool FRecoveryFailing = false;  // the last write of the recovery file failed (said once)
   std::function<void()> FMicPositionOpener;
 
   bool RT60FirstActivation = true;

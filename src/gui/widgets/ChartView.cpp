@@ -2,11 +2,17 @@
 
 #include <qcustomplot.h>
 
+#include "io/AtomicFile.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QMargins>
 #include <QVBoxLayout>
 
@@ -1050,18 +1056,52 @@ void TChartView::RedrawDataNow()
 // redrawn on its own at every frame, would then be drawn with it. A full replot lays the screen out again.
 void TChartView::RestoreScreenLayout() { FPlot->replot(QCustomPlot::rpQueuedRefresh); }
 
-bool TChartView::SavePng(const QString& fileName, int width, int height)
+namespace {
+
+// Puts the bytes of an export in place through the atomic writer.
+bool WriteExport(const QString& FileName, const QByteArray& Bytes, QString* Why)
 {
-  const bool ok = FPlot->savePng(fileName, width, height);
-  RestoreScreenLayout();
-  return ok;
+  try {
+    TAtomicFile::Write(FileName.toStdString(), std::string_view(Bytes.constData(), static_cast<std::size_t>(Bytes.size())));
+    return true;
+  } catch (const TAtomicFileError& e) {
+    if (Why)
+      *Why = QString::fromStdString(e.what());
+    return false;
+  }
 }
 
-bool TChartView::SavePdf(const QString& fileName, int width, int height)
+bool ExportFailed(const QString& FileName, const QString& Reason, QString* Why)
 {
-  const bool ok = FPlot->savePdf(fileName, width, height, QCP::epNoCosmetic, "Vemra");
+  if (Why)
+    *Why = "Cannot write \"" + FileName + "\": " + Reason;
+  return false;
+}
+
+}  // namespace
+
+bool TChartView::SavePng(const QString& fileName, int width, int height, QString* Why)
+{
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  const bool drawn = FPlot->toPixmap(width, height).save(&buffer, "PNG");
   RestoreScreenLayout();
-  return ok;
+  return drawn ? WriteExport(fileName, png, Why) : ExportFailed(fileName, "the chart could not be drawn", Why);
+}
+
+bool TChartView::SavePdf(const QString& fileName, int width, int height, QString* Why)
+{
+  // The chart library prints its PDF only into a named file: a private folder of its own holds it until
+  // the finished document is put in place.
+  QTemporaryDir folder;
+  const QString draft = folder.filePath("chart.pdf");
+  const bool drawn = folder.isValid() && FPlot->savePdf(draft, width, height, QCP::epNoCosmetic, "Vemra");
+  RestoreScreenLayout();
+  QFile file(draft);
+  if (!drawn || !file.open(QIODevice::ReadOnly))
+    return ExportFailed(fileName, "the PDF could not be made in " + QDir::tempPath(), Why);
+  return WriteExport(fileName, file.readAll(), Why);
 }
 
 void TChartView::CopyToClipboard()

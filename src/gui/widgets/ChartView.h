@@ -175,8 +175,10 @@ public:
   // and legend keep their drawing) and shows the result at the next paint.
   void RedrawData();
   void RedrawDataNow();
-  bool SavePng(const QString& fileName, int width = 0, int height = 0);
-  bool SavePdf(const QString& fileName, int width = 0, int height = 0);
+  // The chart as a PNG or PDF file, replaced whole or not at all; false when it cannot be written, and
+  // then Why (when given) holds a message naming the file and the reason.
+  bool SavePng(const QString& fileName, int width = 0, int height = 0, QString* Why = nullptr);
+  bool SavePdf(const QString& fileName, int width = 0, int height = 0, QString* Why = nullptr);
   void CopyToClipboard();
   void PrintPreview(QWidget* parent);
   // The chart drawn at width x height as laid out on screen; Scale > 1 gives that many pixels more in

@@ -114,6 +114,10 @@ const TText kMessages[] = {
     {630, "Broadband"},
     {631, "Decay curve"},
     {632, "Noise"},
+    // room window: crash recovery
+    {640, "Restore the room measurements of %1?"},
+    {641, "Restored %1 measurements (not saved)"},
+    {642, "The measurements could not be kept for a restart after a crash:"},
     {680, "%1 already exists. Do you want to replace it?"},
     {704, "A-weighting is off but needed for Lex,8h measurement! Select in RTA module A-weigthing first."},
 };
