@@ -7,7 +7,8 @@ Each language folder holds index.md, whose links to other .md files give the cha
 Every page becomes <out>/<language>/<name>.html with the shared style sheet, a line to the contents and
 to the previous and next chapter; docs/images/ is copied to <out>/images/. Links between chapters are
 written as .md (so the Markdown reads on its own as well) and become .html. A link to a chapter, an
-image or a heading that does not exist stops the build.
+image or a heading that does not exist stops the build, and so does an image in docs/images/<language>/
+that no page of that language shows.
 """
 
 import argparse
@@ -90,9 +91,11 @@ def build_language(cmark, source, out, lang, version):
     (out / lang).mkdir(parents=True)
     anchors = {}  # page -> the ids of its headings
     links = []  # (page, target page, anchor)
+    shown = set()  # the images the pages show, resolved
     for i, md in enumerate(pages):
         body = to_html(cmark, folder / md)
         check_links(folder / md, body, folder, chapters)
+        shown.update((folder / src).resolve() for src in re.findall(r'<img src="([^"]+)"', body))
         body = re.sub(r'href="([^"#:]+)\.md(#[^"]*)?"', r'href="\1.html\2"', body)
         anchors[md] = set(re.findall(r'<h[1-4] id="([^"]+)"', body))
         for target, anchor in re.findall(r'href="([^"#:]*)#([^"]+)"', body):
@@ -111,6 +114,10 @@ def build_language(cmark, source, out, lang, version):
     for page, target, anchor in links:
         if anchor not in anchors.get(target, set()):
             fail(f"{folder / page}: link to {target}#{anchor}, a heading that is not there")
+    # A screenshot no page shows is one nobody keeps current.
+    for image in sorted((source / "images" / lang).glob("*")):
+        if image.resolve() not in shown:
+            fail(f"{image} is shown by no page of the {lang} manual")
 
 
 def main():
