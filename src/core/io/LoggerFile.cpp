@@ -171,7 +171,8 @@ std::string Trimmed(std::string_view s) {
 
 std::string LevelText(float Level) {
   if (std::isnan(Level)) return "";
-  char buf[32];
+  // Room for the largest float in full: 39 digits, sign, point and two decimals.
+  char buf[48];
   const auto result = std::to_chars(buf, buf + sizeof buf, Level, std::chars_format::fixed, 2);
   return std::string(buf, result.ptr);
 }

@@ -222,6 +222,10 @@ TEST(LoggerFile, CsvMergesTheCurvesByTimeWithBlanksForMissingPointsAndBreaks) {
   // Titles lose the blanks at their ends.
   r.Curves[2].Title = "LAeq-5Min ";
   EXPECT_EQ(LoggerCSVText(r).substr(0, 36), "Time,SPL dB(A),PeakdB(A),LAeq-5Min\r\n");
+  // A damaged file's absurd level is written in full, not as whatever a short buffer held.
+  r.Curves[0].Points[0].Level = -std::numeric_limits<float>::max();
+  EXPECT_NE(LoggerCSVText(r).find("\r\n2024-05-17T12:00:00.000+00:00,-340282346638528859811704183484516925440.00,68.00,\r\n"),
+            std::string::npos);
 }
 
 TEST(LoggerFile, TimesAreLocalWithTheZoneOffset) {
