@@ -52,6 +52,18 @@ private:
   int FTenth = 0;
 };
 
+// The one line that tells why position Position broke off and which positions were measured before
+// (nothing is written then).
+std::string BrokeOff(int Position, int Positions, std::string Why) {
+  while (!Why.empty() && (Why.back() == '.' || Why.back() == ' ')) Why.pop_back();
+  const int done = Position - 1;
+  const std::string measured = done == 0   ? "no position was measured"
+                               : done == 1 ? "position 1 was measured"
+                                           : "positions 1 to " + std::to_string(done) + " were measured";
+  return "position " + std::to_string(Position) + " of " + std::to_string(Positions) + " broke off: " + Why + "; " +
+         measured + ", nothing is written";
+}
+
 void MeasureOne(TMeasurementSession& Session, TRT60Measurement& Run, const TOptions& o, int Position) {
   std::cerr << "Position " << Position << "/" << o.Positions << ": sweep " << Run.SweepSeconds() << " s, "
             << Run.SweepStartHz() << " ... " << Run.SweepStopHz() << " Hz at " << o.Level << " dB on input " << o.Input
@@ -72,8 +84,10 @@ void MeasureOne(TMeasurementSession& Session, TRT60Measurement& Run, const TOpti
     const std::string why = Session.StreamLost();
     if (!delivered || !why.empty()) {
       Run.Stop();
-      throw TCliError("the audio interface \"" + Session.Host().DriverName() + "\" delivered no complete recording" +
-                      (why.empty() ? "" : ": " + why));
+      throw TCliError(BrokeOff(Position, o.Positions,
+                               why.empty() ? "the audio interface \"" + Session.Host().DriverName() +
+                                                 "\" delivered no complete recording"
+                                           : why));
     }
     D.Messages.AcknowledgeWakeup();
     while (const auto m = D.Messages.Pop()) {
@@ -123,7 +137,7 @@ void Run(const TOptions& o) {
     try {
       run.Start(o.Level);
     } catch (const TASIOHostError& e) {
-      throw TCliError(e.what());
+      throw TCliError(k == 1 ? std::string(e.what()) : BrokeOff(k, o.Positions, e.what()));
     }
     MeasureOne(session, run, o, k);
     const TRT60MeasurementResult& r = run.Result();

@@ -311,7 +311,8 @@ TEST_F(RoomCli, MeasureStopsWhenTheStreamBreaksOff) {
   const std::string project = (Dir / "lost.vmR6").string();
   const TCliRun r = Cli({"room", "measure", "--project", project}, "VEMRA_VIRTUAL_ROOM='fail_after=2'");
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("delivered no complete recording: The virtual interface stopped delivering audio after 2 s"),
+  EXPECT_NE(r.Err.find("vemra-cli: position 1 of 1 broke off: The virtual interface stopped delivering audio after 2 "
+                       "s (fail_after); no position was measured, nothing is written\n"),
             std::string::npos)
       << r.Err;
   EXPECT_FALSE(fs::exists(project));

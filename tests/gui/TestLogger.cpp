@@ -1,11 +1,10 @@
 // The level logger on the virtual interface: opened by the module button, points every tick from the
 // analyzer's levels, the third curve by mode, breaks where no usable levels came, the y-axis rule, the
 // cursor readout, the overview, files (.vmRY, CSV) and closing.
-#include "AnalyzerTestAccess.h"
+#include "LoggerTestAccess.h"
 
 #include "generator/sine_f.h"
 #include "io/LoggerFile.h"
-#include "logger/yt_f.h"
 #include "widgets/TChartPager.h"
 
 #include <qcustomplot.h>
@@ -18,18 +17,6 @@
 
 #include <cmath>
 #include <memory>
-
-class TLoggerTestAccess
-{
-public:
-  static TChartView& Chart(Tytmess& l) { return *l.Chartyt; }
-  static TChartPager& Pager(Tytmess& l) { return *l.ChartTool1; }
-  static QTimer* Timer(Tytmess& l) { return l.Timeryt; }
-  static void Tick(Tytmess& l) { l.TimerytTimer(); }
-  static bool Unsaved(const Tytmess& l) { return l.boYtMessdatenNichtGespeichert; }
-  static double Start(const Tytmess& l) { return l.FLog.StartTime(); }
-  static QLabel* Cursor(Tytmess& l) { return l.lbCursor; }
-};
 
 namespace {
 

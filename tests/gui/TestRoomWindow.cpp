@@ -171,6 +171,42 @@ private slots:
     QCOMPARE(p.List()->topLevelItemCount(), 1);
   }
 
+  // The interface stops delivering in the middle of a sweep (the virtual interface told to fail): the
+  // window stays usable, Start is "Start" again, the user is told that the interface stopped and that
+  // nothing was added, the measurement made before stays, and the next start measures again.
+  void StreamLostDuringASweepKeepsTheMeasurementsBefore()
+  {
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    QVERIFY(p.Measure());
+    TASIOHost& host = A::Session(p.W).Host();
+    TVirtualRoomConfig failing = host.VirtualRoom();
+    failing.FailAfterSec = 1.0;  // the sweep lasts 7 s
+    host.SetVirtualRoom(failing);
+    guitest::Click(p.Room, "sbRT60MessenStart");
+    QVERIFY(p.W.Measuring());
+    QVERIFY(guitest::WaitFor([&] { return !p.W.Measuring(); }, 20000));
+    QVERIFY(!R::Run(p.Room).Running());
+    auto* start = guitest::Find<QPushButton>(p.Room, "sbRT60MessenStart");
+    QCOMPARE(start->text(), QString("Start"));
+    QVERIFY(!start->isChecked());
+    QCOMPARE(A::Start(p.W)->text(), QString("Start"));
+    QCOMPARE(script->CountContaining("Audio interface issue! Please check connection.\nThe virtual interface stopped "
+                                     "delivering audio after 1 s (fail_after)."),
+             1);
+    QCOMPARE(guitest::Find<QLabel>(p.Room, "lbRoomStatus")->text(),
+             QString("The measurement broke off: nothing added"));
+    QCOMPARE(p.Model().MeasurementCount(), 1);
+    QCOMPARE(p.List()->topLevelItemCount(), 2);  // the average and the one measurement
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    failing.FailAfterSec = 0.0;
+    host.SetVirtualRoom(failing);
+    QVERIFY(p.Measure());
+    QCOMPARE(p.List()->topLevelItemCount(), 3);
+    QCOMPARE(script->CountContaining("Audio interface issue!"), 1);
+  }
+
   // Select and deselect all, notes, deleting with renumbering (a compare item keeps the numbers it was
   // made of), and deleting the last measurement leaves an empty, consistent window.
   void SelectNotesAndDelete()

@@ -3,130 +3,22 @@
 #include "audio/TASIOHost.h"
 #include "audio/TAudioDispatcher.h"
 #include "dsp/LevelFactor.h"
+#include "JackTestServer.h"
 
 #include <gtest/gtest.h>
-#include <jack/jack.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string FindProgram(const std::string& Name) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    const std::string p = dir + "/" + Name;
-    if (::access(p.c_str(), X_OK) == 0) return p;
-  }
-  return {};
-}
-
-// A JACK server of its own (unique name, so parallel runs do not meet), stopped by its PID.
-class JackServer {
-public:
-  ~JackServer() { Stop(); }
-
-  // Empty on success, else why it failed.
-  std::string Start() {
-    const std::string jackd = FindProgram("jackd");
-    Name = "vemra-test-" + std::to_string(::getpid()) + "-" + std::to_string(++Counter);
-    Log = std::filesystem::temp_directory_path() / (Name + ".log");
-    std::vector<std::string> args{jackd, "--no-mlock", "-n", Name, "-d", "dummy", "-r", "48000", "-p", "1024"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const int rc = posix_spawn(&Pid, jackd.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return "jackd could not be started";
-    // The probes below fail until the server is up; libjack would say so on every try.
-    jack_set_error_function([](const char*) {});
-    jack_set_info_function([](const char*) {});
-    // Every JACK client of this process (RtAudio's included) goes to this server.
-    ::setenv("JACK_DEFAULT_SERVER", Name.c_str(), 1);
-    const auto until = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < until) {
-      int status = 0;
-      if (::waitpid(Pid, &status, WNOHANG) == Pid) {
-        Pid = -1;
-        return "jackd ended at once:\n" + ReadLog();
-      }
-      jack_status_t st{};
-      if (jack_client_t* c = jack_client_open("vemra-test-probe", JackNoStartServer, &st)) {
-        jack_client_close(c);
-        return {};
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    return "jackd did not come up within 15 s:\n" + ReadLog();
-  }
-
-  void Stop() {
-    if (Pid <= 0) return;
-    ::kill(Pid, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(Pid, nullptr, WNOHANG) == Pid) {
-        Pid = -1;
-        break;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    if (Pid > 0) {
-      ::kill(Pid, SIGKILL);
-      ::waitpid(Pid, nullptr, 0);
-      Pid = -1;
-    }
-    std::filesystem::remove(Log);
-  }
-
-  std::string ReadLog() const {
-    std::ifstream f(Log);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
-  std::string Name;
-
-private:
-  pid_t Pid = -1;
-  std::filesystem::path Log;
-  static inline int Counter = 0;
-};
-
-// Port names of the client whose name starts with Client, of the given direction.
-std::vector<std::string> Ports(const std::string& Client, unsigned long Flags) {
-  std::vector<std::string> names;
-  jack_status_t st{};
-  jack_client_t* c = jack_client_open("vemra-test-ports", JackNoStartServer, &st);
-  if (c == nullptr) return names;
-  if (const char** ports = jack_get_ports(c, ("^" + Client).c_str(), nullptr, Flags)) {
-    for (const char** p = ports; *p; ++p) names.emplace_back(*p);
-    jack_free(ports);
-  }
-  jack_client_close(c);
-  return names;
-}
+using jacktest::FindProgram;
+using jacktest::Ports;
 
 class JackHost : public ::testing::Test {
 protected:
@@ -149,7 +41,7 @@ protected:
     Server.Stop();
   }
 
-  JackServer Server;
+  jacktest::JackTestServer Server;
   std::unique_ptr<TASIOHost> Host;
   int Index = -1;
 };
@@ -213,36 +105,75 @@ TEST_F(JackHost, SineLoopsFromOutputOneToInputOne) {
   EXPECT_NEAR(band1k, -9.03f, 0.3f);  // amplitude 0.5: mean square 0.125
 }
 
+// The server goes away while streaming, stopped in order (SIGTERM) or killed (SIGKILL), several times:
+// the loss is told within 2 s, and stopping and closing return within 2 s, both when the program stops
+// after it was told and when it stops at the moment the server goes (the user pressing Stop, a
+// measurement ending). Stopping runs on a thread of its own, so that a hang fails the test instead of
+// stopping it. Opening without a server says why; once a server is back the same host streams again.
 TEST_F(JackHost, ServerGoingAwayIsReportedAndNothingHangs) {
-#if defined(__SANITIZE_THREAD__)
-  // When the server goes, RtAudio closes the stream from a thread of its own while the program stops and
-  // closes it from its own: ThreadSanitizer reports the two meeting inside libjack.
-  GTEST_SKIP() << "not under ThreadSanitizer: RtAudio closes a lost JACK stream from its own thread";
-#endif
-  Host->SetDriverIndex(Index);
   std::atomic<int> blocks{0};
   Host->OnBufferSwitch32 = [&](TASIOHost&, std::span<const float* const>, std::span<float* const> out, int n) {
     for (float* o : out) std::fill(o, o + n, 0.0f);
     blocks.fetch_add(1);
   };
-  Host->SetActive(true);
-  const auto until = std::chrono::steady_clock::now() + 10s;
-  while (blocks.load() < 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
-  ASSERT_GE(blocks.load(), 5);
+  auto streams = [&] {
+    const int before = blocks.load();
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (blocks.load() < before + 5 && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(10ms);
+    return blocks.load() >= before + 5;
+  };
+  struct TCase {
+    int Signal;
+    int StopAfterMs;  // -1: once the loss is told
+  };
+  for (const TCase c : {TCase{SIGTERM, -1}, TCase{SIGKILL, -1}, TCase{SIGTERM, 0}, TCase{SIGKILL, 0},
+                        TCase{SIGTERM, 20}, TCase{SIGKILL, 20}, TCase{SIGTERM, 100}, TCase{SIGKILL, 100}}) {
+    SCOPED_TRACE(std::string(c.Signal == SIGTERM ? "SIGTERM" : "SIGKILL") + ", stop after " +
+                 std::to_string(c.StopAfterMs) + " ms");
+    Host->RefreshDriverList();
+    Host->SetDriverIndex(Index);
+    Host->SetActive(true);
+    ASSERT_TRUE(streams());
+    ASSERT_TRUE(Host->StreamError().empty()) << Host->StreamError();
 
-  Server.Stop();
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (Host->StreamError().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(Host->StreamError().empty()) << "the lost server went unnoticed";
-  EXPECT_TRUE(Host->Active());  // the program decides when to stop
-  Host->SetActive(false);
-  Host->CloseDriver();
-  try {
-    Host->OpenDriver();
-    FAIL() << "opened without a server";
-  } catch (const TASIOHostError& e) {
-    EXPECT_NE(std::string(e.what()).find("JACK"), std::string::npos) << e.what();
+    Server.Signal(c.Signal);
+    const auto killed = std::chrono::steady_clock::now();
+    if (c.StopAfterMs < 0) {
+      while (Host->StreamError().empty() && std::chrono::steady_clock::now() < killed + 5s)
+        std::this_thread::sleep_for(5ms);
+      const std::string why = Host->StreamError();
+      EXPECT_LE(std::chrono::steady_clock::now() - killed, 2s) << "the lost server was noticed late";
+      ASSERT_FALSE(why.empty()) << "the lost server went unnoticed";
+      EXPECT_NE(why.find("\"JACK: system\" stopped"), std::string::npos) << why;
+      EXPECT_TRUE(Host->Active());  // the program decides when to stop
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.StopAfterMs));
+    }
+    auto stopped = std::async(std::launch::async, [&] {
+      Host->SetActive(false);
+      Host->CloseDriver();
+    });
+    if (stopped.wait_for(2s) != std::future_status::ready) {
+      ADD_FAILURE() << "stopping a stream whose server is gone hangs";
+      std::_Exit(1);  // the hung thread cannot be ended; nothing else can run
+    }
+    Server.Wait();
+    try {
+      Host->OpenDriver();
+      FAIL() << "opened without a server";
+    } catch (const TASIOHostError& e) {
+      EXPECT_NE(std::string(e.what()).find("JACK"), std::string::npos) << e.what();
+    }
+    const std::string failure = Server.Start();
+    ASSERT_TRUE(failure.empty()) << failure;
   }
+  // Back again: the interface streams as before.
+  Host->RefreshDriverList();
+  Host->SetDriverIndex(Index);
+  Host->SetActive(true);
+  EXPECT_TRUE(streams());
+  EXPECT_TRUE(Host->StreamError().empty()) << Host->StreamError();
+  Host->SetActive(false);
 }
 
 // After the stream is stopped no block handler runs any more, over many stops and restarts: the handler

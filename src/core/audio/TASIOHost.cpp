@@ -1,6 +1,9 @@
 #include "audio/TASIOHost.h"
 
+#include "audio/TJackDriver.h"
 #include "audio/TVirtualInterface.h"
+
+#include <rtaudio/RtAudio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +29,7 @@ void TASIOHost::RefreshDriverList() {
   const std::string current = DriverName();
   FEntries.clear();
   FEntries.push_back({VirtualInterfaceName, std::nullopt});
+  for (auto& d : TJackDriver::Enumerate()) FEntries.push_back({d.Label, d});
   for (auto& d : TRtAudioDriver::Enumerate()) FEntries.push_back({d.Label, d});
   FDriverNames.clear();
   for (const auto& e : FEntries) FDriverNames.push_back(e.Label);
@@ -51,6 +55,8 @@ void TASIOHost::LoadDriver(int Index) {
   if (!e.Device) {
     if (!FVirtualConfigError.empty()) throw TASIOHostError(FVirtualConfigError);
     FDriver = std::make_unique<TVirtualInterface>(FVirtualConfig);
+  } else if (e.Device->Api == static_cast<int>(RtAudio::UNIX_JACK)) {
+    FDriver = std::make_unique<TJackDriver>(*e.Device);
   } else {
     FDriver = std::make_unique<TRtAudioDriver>(*e.Device);
   }

@@ -14,8 +14,8 @@
 class TVirtualInterface;
 
 // The audio interface as the program sees it. DriverList names every interface that can be chosen:
-// "Virtual interface" always first, then the devices RtAudio finds (JACK first, then ALSA, then
-// PulseAudio). Choosing one (SetDriverIndex) loads it and tells its channel counts, block lengths and
+// "Virtual interface" always first, then the clients of a running JACK server, then the devices RtAudio
+// finds (ALSA, then PulseAudio). Choosing one (SetDriverIndex) loads it and tells its channel counts, block lengths and
 // rates; OpenDriver creates its stream at SampleRate and BufferSize (a JACK server fixes both, so
 // BufferSize is the server's after opening); SetActive(true) starts calling OnBufferSwitch32 once per
 // block on the interface's thread, SetActive(false) returns when no call runs any more.

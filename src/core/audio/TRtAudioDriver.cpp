@@ -1,7 +1,6 @@
 #include "audio/TRtAudioDriver.h"
 
 #include <alsa/asoundlib.h>
-#include <jack/jack.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -23,13 +22,10 @@ int OnRtAudioBlock(void* Out, void* In, unsigned int Frames, double, RtAudioStre
 }
 
 void SilentAlsa(const char*, int, const char*, int, const char*, ...) {}
-void SilentJack(const char*) {}
 
 void SilenceLibraries() {
   static const bool once = [] {
     snd_lib_error_set_handler(&SilentAlsa);
-    jack_set_error_function(&SilentJack);
-    jack_set_info_function(&SilentJack);
     return true;
   }();
   (void)once;
@@ -37,22 +33,10 @@ void SilenceLibraries() {
 
 std::string ApiLabel(RtAudio::Api Api) {
   switch (Api) {
-    case RtAudio::UNIX_JACK: return "JACK";
     case RtAudio::LINUX_ALSA: return "ALSA";
     case RtAudio::LINUX_PULSE: return "PulseAudio";
     default: return RtAudio::getApiDisplayName(Api);
   }
-}
-
-// Block length and rate of the running JACK server, if there is one.
-bool JackServerFormat(int& Block, int& Rate) {
-  jack_status_t status{};
-  jack_client_t* c = jack_client_open("vemra-probe", JackNoStartServer, &status);
-  if (c == nullptr) return false;
-  Block = static_cast<int>(jack_get_buffer_size(c));
-  Rate = static_cast<int>(jack_get_sample_rate(c));
-  jack_client_close(c);
-  return true;
 }
 
 bool FindDevice(RtAudio& Audio, const std::string& Name, unsigned& Id, RtAudio::DeviceInfo& Info) {
@@ -75,11 +59,8 @@ std::vector<TRtAudioDevice> TRtAudioDriver::Enumerate() {
   std::vector<RtAudio::Api> compiled;
   RtAudio::getCompiledApi(compiled);
   std::vector<TRtAudioDevice> list;
-  for (RtAudio::Api api : {RtAudio::UNIX_JACK, RtAudio::LINUX_ALSA, RtAudio::LINUX_PULSE}) {
+  for (RtAudio::Api api : {RtAudio::LINUX_ALSA, RtAudio::LINUX_PULSE}) {
     if (std::find(compiled.begin(), compiled.end(), api) == compiled.end()) continue;
-    int jackBlock = 0, jackRate = 0;
-    // Without a JACK server there is nothing to ask RtAudio about.
-    if (api == RtAudio::UNIX_JACK && !JackServerFormat(jackBlock, jackRate)) continue;
     try {
       RtAudio audio(api);
       audio.showWarnings(false);
@@ -95,11 +76,6 @@ std::vector<TRtAudioDevice> TRtAudioDriver::Enumerate() {
         d.Outputs = static_cast<int>(info.outputChannels);
         for (unsigned r : info.sampleRates) d.Rates.push_back(static_cast<int>(r));
         std::sort(d.Rates.begin(), d.Rates.end());
-        if (api == RtAudio::UNIX_JACK) {
-          // The server fixes both; a client takes them as they are.
-          d.PreferredBlock = d.MinBlock = d.MaxBlock = jackBlock;
-          d.Rates = {jackRate};
-        }
         list.push_back(std::move(d));
       }
     } catch (const std::exception&) {
@@ -122,13 +98,17 @@ TRtAudioDriver::TRtAudioDriver(const TRtAudioDevice& Device) : FDevice(Device) {
 TRtAudioDriver::~TRtAudioDriver() { Close(); }
 
 void TRtAudioDriver::ReportError(bool Fatal, const std::string& Text) {
+  if (!Fatal) {
+    FWarned.store(true, std::memory_order_relaxed);
+    if (FWarningRun.fetch_add(1, std::memory_order_relaxed) + 1 < LostAfterWarnings) return;
+  }
   std::lock_guard<std::mutex> lock(FErrorLock);
-  if (Fatal || FError.empty()) FError = Text;
+  if (FError.empty()) FError = Text;
 }
 
 std::string TRtAudioDriver::StreamError() const {
   std::lock_guard<std::mutex> lock(FErrorLock);
-  if (!FError.empty()) return FError;
+  if (!FError.empty()) return "The audio interface \"" + FDevice.Label + "\" stopped: " + FError;
   if (FStarted.load(std::memory_order_acquire) && !IsRunning()) {
     return "The audio interface \"" + FDevice.Label + "\" stopped (device removed or server shut down).";
   }
@@ -142,16 +122,6 @@ bool TRtAudioDriver::IsRunning() const { return FAudio && FAudio->isStreamRunnin
 void TRtAudioDriver::Open(double Rate, int BufferSize) {
   Close();
   if (!FAudio) throw TASIOHostError("The audio interface \"" + FDevice.Label + "\" cannot be used.");
-  if (FDevice.Api == RtAudio::UNIX_JACK) {
-    int block = 0, rate = 0;
-    if (!JackServerFormat(block, rate)) {
-      throw TASIOHostError("The JACK server is not running; \"" + FDevice.Label + "\" cannot be opened.");
-    }
-    if (rate != static_cast<int>(Rate)) {
-      throw TASIOHostError("The JACK server runs at " + std::to_string(rate) + " Hz, not at " +
-                           std::to_string(static_cast<int>(Rate)) + " Hz.");
-    }
-  }
   unsigned id = 0;
   RtAudio::DeviceInfo info;
   try {
@@ -202,6 +172,8 @@ void TRtAudioDriver::Start(TProcess Process) {
     std::lock_guard<std::mutex> lock(FErrorLock);
     FError.clear();
   }
+  FWarned.store(false, std::memory_order_relaxed);
+  FWarningRun.store(0, std::memory_order_relaxed);
   FGate.Open();
   try {
     FAudio->startStream();
@@ -219,8 +191,7 @@ void TRtAudioDriver::Start(TProcess Process) {
 void TRtAudioDriver::Stop() noexcept {
   FStarted.store(false, std::memory_order_release);
   try {
-    // Aborted rather than stopped: nothing queued needs to be played out, and RtAudio's JACK back-end
-    // waits for the drain on a condition variable without holding its mutex.
+    // Aborted rather than stopped: nothing queued needs to be played out.
     if (FAudio && FAudio->isStreamRunning()) FAudio->abortStream();
   } catch (...) {
     // A device that has gone away cannot be stopped any further.
@@ -242,6 +213,8 @@ void TRtAudioDriver::Close() noexcept {
 
 int TRtAudioDriver::OnBlock(void* Out, void* In, unsigned Frames, unsigned Status) {
   if (Status != 0) FXRuns.fetch_add(1, std::memory_order_relaxed);
+  // A block after a block without a warning ends a run of warnings.
+  if (!FWarned.exchange(false, std::memory_order_relaxed)) FWarningRun.store(0, std::memory_order_relaxed);
   auto* out = static_cast<float*>(Out);
   if (!FGate.Enter()) {
     // Stopped, or being stopped: the handler is not called any more.

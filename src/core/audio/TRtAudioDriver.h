@@ -11,10 +11,10 @@
 
 class RtAudio;
 
-// A device found by RtAudio, as the driver list shows it.
+// A device as the driver list shows it (found by RtAudio, or a client of the JACK server).
 struct TRtAudioDevice {
   std::string Label;  // "JACK: system", "ALSA: ...", "PulseAudio: ..."
-  int Api = 0;  // RtAudio::Api
+  int Api = 0;  // RtAudio::Api (RtAudio::UNIX_JACK for a JACK device, see TJackDriver)
   std::string DeviceName;  // RtAudio's own name of the device
   int Inputs = 0;
   int Outputs = 0;
@@ -24,16 +24,23 @@ struct TRtAudioDevice {
   int MaxBlock = 8192;
 };
 
-// An audio device reached through RtAudio (JACK, ALSA, PulseAudio on Linux). Every channel of the
-// device is opened, non-interleaved 32-bit float. The device is looked up by its name again at every
-// opening, so a device that has gone away gives a clear error instead of another device.
-// RtAudio's own error output and the ALSA and JACK libraries' messages are silenced: failures come
-// back as TASIOHostError, and failures while streaming as StreamError.
+// An audio device reached through RtAudio (ALSA and PulseAudio on Linux; JACK has TJackDriver). Every
+// channel of the device is opened, non-interleaved 32-bit float. The device is looked up by its name
+// again at every opening, so a device that has gone away gives a clear error instead of another device.
+// RtAudio's own error output and the ALSA library's messages are silenced: failures come back as
+// TASIOHostError, and failures while streaming as StreamError.
+// What RtAudio reports while streaming counts as a lost stream only when the stream cannot go on: an
+// error, or a warning on every block for LostAfterWarnings blocks in a row (a device that has gone away
+// makes ALSA and PulseAudio warn at every block while their thread keeps calling). A single warning (an
+// underrun, an overrun) is no loss.
 // Stop keeps the promise of TAudioDriver (no Process call after it returns) through a callback gate:
 // RtAudio's ALSA and PulseAudio back-ends may return from stopping while the callback still runs.
 class TRtAudioDriver : public TAudioDriver {
 public:
-  // Every device with at least one channel, JACK first, then ALSA, then PulseAudio.
+  // Blocks in a row, each with a warning, after which the stream counts as lost.
+  static constexpr int LostAfterWarnings = 32;
+
+  // Every device with at least one channel, ALSA first, then PulseAudio.
   static std::vector<TRtAudioDevice> Enumerate();
 
   // Throws TASIOHostError when the device is not there (any more).
@@ -57,7 +64,8 @@ public:
   std::string StreamError() const override;
   std::uint64_t XRunCount() const override { return FXRuns.load(std::memory_order_relaxed); }
 
-  // Called by RtAudio (error callback and block callback); public only for the C callbacks.
+  // Called by RtAudio (error callback and block callback); public only for the C callbacks. Fatal: an
+  // error rather than a warning.
   void ReportError(bool Fatal, const std::string& Text);
   int OnBlock(void* Out, void* In, unsigned Frames, unsigned Status);
 
@@ -75,6 +83,9 @@ private:
   TCallbackGate FGate;
   std::atomic<bool> FStarted{false};
   std::atomic<std::uint64_t> FXRuns{0};
+  // Warnings: one came after the last block; how many blocks in a row came with one.
+  std::atomic<bool> FWarned{false};
+  std::atomic<int> FWarningRun{0};
   mutable std::mutex FErrorLock;
   std::string FError;
 };
