@@ -104,6 +104,9 @@ private slots:
     QCOMPARE(room.windowModality(), Qt::ApplicationModal);
     QCOMPARE(w.Resolution(), 2);  // 1/12 octave became 1/6
     QCOMPARE(room.windowTitle(), QString("Vemra - Room acoustic analysis"));
+    // The headings of the view buttons and of the chart buttons.
+    QCOMPARE(guitest::Find<QLabel>(room, "Label15")->text(), QString("Measure"));
+    QCOMPARE(guitest::Find<QLabel>(room, "Label22")->text(), QString("Type"));
 
     TRT60Model& model = R::Model(room);
     for (int k = 1; k <= 3; ++k) {
@@ -262,6 +265,129 @@ private slots:
     QCOMPARE(guitest::Row(list, 0).mid(1, 5), QStringList({"0.00", "0.00", "0.00", "0.00", "0.00"}));
     QCOMPARE(R::Measure(p.Room).Chart()->PointCount(0), 0);
     QCOMPARE(R::Decay(p.Room).Measurement(), 0);
+  }
+
+  // Stop while the sweep plays (in real time): the stream ends, nothing is added, the button reads
+  // "Start" again and the next start measures as before.
+  void StopDuringTheSweepAddsNothing()
+  {
+    qputenv("VEMRA_VIRTUAL_ROOM", "clock=realtime");
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    QPushButton* start = guitest::Find<QPushButton>(p.Room, "sbRT60MessenStart");
+    start->click();
+    QVERIFY(p.Program.W().Measuring());
+    QCOMPARE(start->text(), QString("Stop"));
+    QTest::qWait(400);
+    start->click();
+    QVERIFY(guitest::WaitFor([&] { return !p.Program.W().Measuring() && !R::Run(p.Room).Running(); }, 5000));
+    QCOMPARE(start->text(), QString("Start"));
+    QVERIFY(!start->isChecked());
+    QCOMPARE(p.Model().MeasurementCount(), 0);
+    QCOMPARE(p.List()->topLevelItemCount(), 1);
+    QCOMPARE(guitest::Find<QLabel>(p.Room, "lbRoomStatus")->text(), QString("Measurement stopped: nothing added"));
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
+    QCOMPARE(script->Entries().size(), size_t{0});
+    // A recording that completes after the stop would add nothing either: the next start is a whole one.
+    qputenv("VEMRA_VIRTUAL_ROOM", "clock=free");
+    QVERIFY(p.Measure());
+    QCOMPARE(p.Model().MeasurementCount(), 1);
+  }
+
+  // The decay page: the selected measurement's energy decay with the fitted lines, whose slopes are the
+  // decay times the list shows; a band shows that band's curve and times.
+  void DecayViewShowsTheFittedLines()
+  {
+    guitest::Script();
+    TRoomProgram p;
+    p.Add(0.4, 1);
+    p.Add(0.7, 2);
+    TRoomDecayTab& decay = R::Decay(p.Room);
+    guitest::Find<QTabWidget>(p.Room, "RzPageControl1")->setCurrentWidget(&decay);
+    p.List()->setCurrentItem(p.List()->topLevelItem(2));
+    QCOMPARE(decay.Measurement(), 2);
+    QCOMPARE(decay.Band(), -1);
+    TChartView* chart = decay.Chart();
+    auto decayTime = [&](int s) {  // -60 dB over the line's slope
+      return -60.0 * (chart->X(s, 1) - chart->X(s, 0)) / (chart->Y(s, 1) - chart->Y(s, 0));
+    };
+    const tMessdatensatz& m = p.Model().Messdaten()[2];
+    QVERIFY(chart->PointCount(0) > 100);
+    QVERIFY(std::abs(chart->Y(0, 0)) < 1.0);  // the curve starts at 0 dB
+    QCOMPARE(chart->PointCount(2), 2);
+    QVERIFY2(std::abs(decayTime(2) - m.T20_sec) < 0.01 * m.T20_sec, qPrintable(QString::number(decayTime(2))));
+    QVERIFY(std::abs(decayTime(3) - m.T30_sec) < 0.01 * m.T30_sec);
+    QVERIFY(std::abs(decayTime(1) - m.EDT_sec) < 0.01 * m.EDT_sec);
+    QVERIFY(std::abs(m.T20_sec - 0.7) < 0.07);
+    QVERIFY2(chart->SeriesTitle(2).startsWith("T20 " + TDisplayFormat::Fixed(m.T20_sec, 4, 2) + " s"),
+             qPrintable(chart->SeriesTitle(2)));
+    // The 1 kHz band: its T20 as the per-band list gives it.
+    const auto& fr = p.Model().Average().FrArr;
+    const int k = static_cast<int>(std::find(fr.begin(), fr.end(), 1000.0f) - fr.begin());
+    QVERIFY(k < static_cast<int>(fr.size()));
+    decay.SetBand(k);
+    QVERIFY(std::abs(decayTime(2) - m.t20arr[static_cast<size_t>(k)]) < 0.01 * m.t20arr[static_cast<size_t>(k)]);
+    // The first measurement chosen in the list's box.
+    guitest::Choose(p.Room, "cbDecayMeasurement", 0);
+    QCOMPARE(decay.Band(), k);
+    QVERIFY(std::abs(decayTime(2) - p.Model().Messdaten()[1].t20arr[static_cast<size_t>(k)]) < 0.01);
+  }
+
+  // The compare page: hiding and showing items, the automatic y range over the visible lines, deleting
+  // with renumbered legends, the spin buttons and clearing.
+  void CompareTabCommands()
+  {
+    TScriptedMessageService* script = guitest::Script();
+    TRoomProgram p;
+    p.Add(0.4, 1);
+    p.Add(1.2, 2);
+    // Item 1: measurement 1's RT60; item 2: measurement 2's.
+    QTreeWidget* measurements = p.List();
+    auto averageOf = [&](int m) {
+      return guitest::WaitFor([&] { return p.Model().Average().T20_sec == p.Model().Messdaten()[static_cast<size_t>(m)].T20_sec; }, 3000);
+    };
+    measurements->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(averageOf(1));
+    script->QueueInput(QString("short"));
+    guitest::Click(p.Room, "sbCHartToProjet");
+    measurements->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    measurements->topLevelItem(2)->setCheckState(0, Qt::Checked);
+    QVERIFY(averageOf(2));
+    script->QueueInput(QString("long"));
+    guitest::Click(p.Room, "sbCHartToProjet");
+    QCOMPARE(p.Model().CompareItems().size(), size_t{2});
+    QTreeWidget* list = guitest::Find<QTreeWidget>(p.Room, "lvProject");
+    TChartView* chart = guitest::Find<TChartView>(p.Room, "ChartProject");
+    QCOMPARE(chart->SeriesTitle(1), QString("#2 RT60(s)"));
+    QCOMPARE(chart->LevelMinimum(), 0.0);
+    QCOMPARE(chart->LevelMaximum(), 2.0);  // 1.2 s raised to the next integer above
+    // Unchecking item 2 hides its line; the range follows the visible one.
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    QCOMPARE(chart->Transparency(1), 100);
+    QCOMPARE(chart->Transparency(0), 0);
+    QCOMPARE(chart->LevelMaximum(), 1.0);
+    guitest::Trigger(p.Room, "Showall2");
+    QCOMPARE(chart->Transparency(1), 0);
+    QCOMPARE(list->topLevelItem(1)->checkState(0), Qt::Checked);
+    // The spin buttons step to the next integer and keep the maximum above the minimum.
+    guitest::Click(p.Room, "sbYMaxUp");
+    QCOMPARE(chart->LevelMaximum(), 3.0);
+    for (int i = 0; i < 5; ++i)
+      guitest::Click(p.Room, "sbYMinUp");
+    QCOMPARE(chart->LevelMinimum(), 2.0);
+    // Deleting item 1: "long" becomes item 1, its legend "#1 RT60(s)".
+    list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+    guitest::Trigger(p.Room, "ProjektDelItem");
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(guitest::Row(list, 0).mid(0, 2), QStringList({"1", "long"}));
+    QCOMPARE(chart->SeriesCount(), 1);
+    QCOMPARE(chart->SeriesTitle(0), QString("#1 RT60(s)"));
+    guitest::Trigger(p.Room, "Clipboard1");
+    QCOMPARE(script->Texts().back(), QString("Chart copied to clipboard."));
+    guitest::Trigger(p.Room, "ProjektClearall1");
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(chart->SeriesCount(), 0);
+    QVERIFY(p.Model().CompareItems().empty());
   }
 
   // Changing the measuring range with measurements asks first: No keeps everything, Yes clears.

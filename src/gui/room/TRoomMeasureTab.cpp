@@ -82,7 +82,13 @@ TRoomMeasureTab::TRoomMeasureTab(TRT60Model& Model, QWidget* Parent) : QWidget(P
   QFont bold = heading->font();
   bold.setBold(true);
   heading->setFont(bold);
-  column->addWidget(heading, 0, 0, 1, 2);
+  column->addWidget(heading, 0, 0);
+  // The chart buttons choose the type of value the chart (and the Meas(f) view) shows.
+  auto* type = new QLabel("Type", this);
+  type->setObjectName("Label22");
+  TWL::SetTag(type, 556);
+  type->setFont(bold);
+  column->addWidget(type, 0, 1);
   FViewButtons = new QButtonGroup(this);
   FViewButtons->addButton(button("Meas.", "sbListViewZeigeMessungen", 524, true), static_cast<int>(TView::Measurements));
   FViewButtons->addButton(button("Type(f)", "sblistviewAllBand", 583, true), static_cast<int>(TView::AverageBands));
