@@ -541,6 +541,10 @@ private slots:
     TScriptedMessageService* script = guitest::Script();
     TRoomProgram p;
     p.Add(0.5, 1);
+    p.Add(0.7, 2);
+    // A report of the measurements takes them all: the one left out of the average is checked again.
+    p.List()->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+    QVERIFY(guitest::WaitFor([&] { return p.Model().Average().T20_sec == p.Model().Messdaten()[1].T20_sec; }, 3000));
     guitest::Find<QLineEdit>(p.Room, "EditReportTitel")->setText("Rehearsal room");
     guitest::Choose(p.Room, "cbReportType", 0);
     QTemporaryDir dir;
@@ -553,6 +557,12 @@ private slots:
     QVERIFY(text.waitForFinished(20000));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     QVERIFY2(pdf.contains("Rehearsal room") && pdf.contains("Room A MicIn:1"), qPrintable(pdf));
+    QVERIFY(p.Model().Messdaten()[2].boDataSelected);
+    QCOMPARE(p.List()->topLevelItem(2)->checkState(0), Qt::Checked);
+    const QString second = p.List()->topLevelItem(2)->text(1);
+    QVERIFY2(pdf.contains(QRegularExpression("\\s2\\s+" + QRegularExpression::escape(second) + "\\s")), qPrintable(pdf));
+    QCOMPARE(p.List()->topLevelItem(0)->text(1),
+             TDisplayFormat::Fixed((p.Model().Messdaten()[1].T20_sec + p.Model().Messdaten()[2].T20_sec) / 2, 4, 2));
   }
 
   // With the German texts every tagged component of the room window and of the microphone-position

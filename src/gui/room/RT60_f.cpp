@@ -99,6 +99,7 @@ void TRT60f::BuildComponents()
   TSProject->setObjectName("TSProject");
   TSREport = new TRoomReportTab(FModel, RzPageControl1);
   TSREport->setObjectName("TSREport");
+  connect(TSREport, &TRoomReportTab::MeasurementsChecked, this, [this] { RefreshMeasurementList(true); });
   TSAssessment = new TRoomRatingTab(RzPageControl1);
   TSAssessment->setObjectName("TSAssessment");
   TSDecay = new TRoomDecayTab(FModel, RzPageControl1);

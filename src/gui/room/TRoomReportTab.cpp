@@ -5,6 +5,7 @@
 #include "room/TRT60Model.h"
 #include "room/report/TRoomReportDocument.h"
 #include "widgets/DisplayFormat.h"
+#include "widgets/MessageService.h"
 #include "widgets/TSettingsWriter.h"
 #include "widgets/WindowLanguage.h"
 
@@ -134,8 +135,18 @@ void TRoomReportTab::SetRoomSize(const QString& Text) { MemoReportRoomsize->setP
 void TRoomReportTab::CreateReport(TMode Mode)
 {
   ToModel();
+  const auto type = static_cast<TRoomReportType>(cbReportType->currentIndex());
+  if (type != TRoomReportType::Compare && FModel.MeasurementCount() > 0) {
+    FModel.SelectAll(true);
+    const TAverageStatus status = FModel.UpdateAverage();
+    emit MeasurementsChecked();
+    if (status != TAverageStatus::Ok) {
+      TMessageService::Error(QString::fromStdString(TRT60Model::AverageStatusText(status)));
+      return;
+    }
+  }
   const TRoomReportInput input =
-      TRoomReportInput::FromModel(FModel, static_cast<TRoomReportType>(cbReportType->currentIndex()),
+      TRoomReportInput::FromModel(FModel, type,
                                   TDisplayFormat::DecimalSeparator().toLatin1(), IniData.stLogoIMageDatei);
   CreateRoomReport(Mode == TMode::Preview ? TReportMode::Preview : TReportMode::Export, input, window());
 }

@@ -26,7 +26,13 @@ public:
   void SetRoomSize(const QString& Text);
 
   enum class TMode { Preview, Export };
+  // A report of the measurements (every type but "Compare") takes all of them: each is checked and the
+  // average made anew before the report is made.
   void CreateReport(TMode Mode);
+
+signals:
+  // CreateReport checked every measurement: the lists and charts show the new average.
+  void MeasurementsChecked();
 
 private:
   void ToModel();
