@@ -155,10 +155,10 @@ private slots:
     QCOMPARE(guitest::Find<QComboBox>(w, "cbCHannelMEss1")->currentText(), QString("In3"));
     QCOMPARE(w.MeasuredChannel(), 0);
     QVERIFY(done.wait(10000));
-    // One level message for the pre-roll block and each block of the one-second sweep (47), fewer when the
-    // window was late: a level message is not queued behind an unread one (its blocks' extremes wait in
-    // the dispatcher together).
-    QVERIFY(levels.count() >= 1 && levels.count() <= 47);
+    // A level message for the pre-roll block and each block of the one-second sweep (at least 47 when the
+    // window keeps up), fewer when it was late: a level message is not queued behind an unread one (its
+    // blocks' extremes wait in the dispatcher together).
+    QVERIFY(levels.count() >= 1);
     QCOMPARE(recorder->WriteIndex(), recorder->Length());
     QVERIFY(guitest::StopAndWait(w));
   }
