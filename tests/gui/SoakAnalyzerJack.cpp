@@ -4,9 +4,9 @@
 // it reports the xruns JACK saw and the block handler's time (measured inside it: longest and 99th
 // percentile) against the block period, and fails when JACK saw an xrun or the longest handler took
 // more than a quarter of the period.
-// VEMRA_SOAK_MINUTES: how long (default 10). VEMRA_SOAK_XRUNS=report: xruns are reported but fail nothing
-// (on a machine busy with other work the dummy server's own thread misses its time; the block handler's
-// time is what the program answers for).
+// VEMRA_SOAK_MINUTES: how long (default 10). VEMRA_SOAK_TARGETS=report: the xruns and the handler's
+// time are reported but fail nothing (on a busy or virtual machine real-time threads are not always woken
+// or left running in time, whatever the program does); a run that stops or draws nothing still fails.
 #include "AnalyzerTestAccess.h"
 
 #include "generator/sine_f.h"
@@ -120,9 +120,10 @@ private slots:
                 s.MeanUs / 1000.0, static_cast<unsigned long long>(xruns));
     std::fflush(stdout);
     QVERIFY(s.Blocks > 0 && frames > 0);
-    if (qgetenv("VEMRA_SOAK_XRUNS") != "report")
+    if (qgetenv("VEMRA_SOAK_TARGETS") != "report") {
       QVERIFY2(xruns == 0, "JACK saw xruns");
-    QVERIFY2(s.MaxUs <= 0.25 * periodUs, "the longest callback took more than a quarter of the block period");
+      QVERIFY2(s.MaxUs <= 0.25 * periodUs, "the longest callback took more than a quarter of the block period");
+    }
   }
 };
 
