@@ -11,7 +11,8 @@ endif()
 
 add_library(vemra_sanitize INTERFACE)
 if(VEMRA_SANITIZE)
-  target_compile_options(vemra_sanitize INTERFACE -fsanitize=${VEMRA_SANITIZE} -fno-omit-frame-pointer -g)
+  # Line tables are all a sanitizer's report needs, and far cheaper to build than full debug information.
+  target_compile_options(vemra_sanitize INTERFACE -fsanitize=${VEMRA_SANITIZE} -fno-omit-frame-pointer -g1)
   target_link_options(vemra_sanitize INTERFACE -fsanitize=${VEMRA_SANITIZE})
   if(VEMRA_SANITIZE MATCHES "undefined")
     target_compile_options(vemra_sanitize INTERFACE -fno-sanitize-recover=undefined)
