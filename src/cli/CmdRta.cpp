@@ -89,6 +89,7 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
     if (r.CallbackTime) {
       doc["callback_time"] = {{"blocks", r.CallbackTime->Blocks},   {"max_us", r.CallbackTime->MaxUs},
                               {"p99_us", r.CallbackTime->P99Us},    {"mean_us", r.CallbackTime->MeanUs},
+                              {"max_on_cpu_us", r.CallbackTime->MaxOnCpuUs},
                               {"block_period_us", r.BlockPeriodUs}};
       doc["xruns"] = r.XRuns;
     }
@@ -106,9 +107,10 @@ void Print(const TRtaOptions& o, TRTAEngineIEC1& Engine, const TRtaResult& r) {
               r.Leq, o.LeqWindow, r.LeqSliding);
   if (r.CallbackTime) {
     std::printf("Block handler: %llu blocks, max %.0f \u00b5s, 99 %% within %.0f \u00b5s, mean %.0f \u00b5s of a %.0f "
-                "\u00b5s block period; %llu xruns\n",
+                "\u00b5s block period (longest on the processor %.0f \u00b5s); %llu xruns\n",
                 static_cast<unsigned long long>(r.CallbackTime->Blocks), r.CallbackTime->MaxUs, r.CallbackTime->P99Us,
-                r.CallbackTime->MeanUs, r.BlockPeriodUs, static_cast<unsigned long long>(r.XRuns));
+                r.CallbackTime->MeanUs, r.BlockPeriodUs, r.CallbackTime->MaxOnCpuUs,
+                static_cast<unsigned long long>(r.XRuns));
   }
 }
 

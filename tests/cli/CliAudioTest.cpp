@@ -281,6 +281,8 @@ TEST_F(Cli, LiveAnalysisReportsTheBlockHandlersTimeAndUnusableSamples) {
   EXPECT_NEAR(t["block_period_us"].get<double>(), 1e6 * 256 / 48000, 1e-6);
   EXPECT_GT(t["p99_us"].get<double>(), 0.0);
   EXPECT_GE(t["max_us"].get<double>(), t["p99_us"].get<double>());
+  EXPECT_GT(t["max_on_cpu_us"].get<double>(), 0.0);
+  EXPECT_LE(t["max_on_cpu_us"].get<double>(), t["max_us"].get<double>());
   EXPECT_GT(t["mean_us"].get<double>(), 0.0);
   EXPECT_TRUE(doc["xruns"].is_number_unsigned());
   EXPECT_EQ(doc["unusable_samples"], 0);

@@ -99,9 +99,10 @@ private slots:
       if (clock.elapsed() >= nextReport) {
         nextReport += 60000;
         const TCallbackTimeStats s = d.CallbackTime.Stats();
-        std::printf("soak: %.0f min, %llu blocks, callback max %.3f ms, 99th percentile %.3f ms, xruns %llu\n",
+        std::printf("soak: %.0f min, %llu blocks, callback max %.3f ms (on the processor %.3f ms), 99th percentile "
+                    "%.3f ms, xruns %llu\n",
                     clock.elapsed() / 60000.0, static_cast<unsigned long long>(s.Blocks), s.MaxUs / 1000.0,
-                    s.P99Us / 1000.0,
+                    s.MaxOnCpuUs / 1000.0, s.P99Us / 1000.0,
                     static_cast<unsigned long long>(A::Session(w).Host().XRunCount() - xrunsBefore));
         std::fflush(stdout);
       }
@@ -114,10 +115,12 @@ private slots:
 
     std::printf("soak: %.1f min, block %d samples (%.3f ms), %llu blocks, %d frames drawn\n"
                 "soak: callback max %.3f ms (%.1f %% of the period), 99th percentile %.3f ms (%.1f %%), mean %.3f ms\n"
+                "soak: longest time on the processor within one callback %.3f ms (%.1f %% of the period)\n"
                 "soak: xruns seen by JACK: %llu\n",
                 clock.elapsed() / 60000.0, block, periodUs / 1000.0, static_cast<unsigned long long>(s.Blocks), frames,
                 s.MaxUs / 1000.0, 100.0 * s.MaxUs / periodUs, s.P99Us / 1000.0, 100.0 * s.P99Us / periodUs,
-                s.MeanUs / 1000.0, static_cast<unsigned long long>(xruns));
+                s.MeanUs / 1000.0, s.MaxOnCpuUs / 1000.0, 100.0 * s.MaxOnCpuUs / periodUs,
+                static_cast<unsigned long long>(xruns));
     std::fflush(stdout);
     QVERIFY(s.Blocks > 0 && frames > 0);
     if (qgetenv("VEMRA_SOAK_TARGETS") != "report") {

@@ -37,11 +37,14 @@ int BandIndex(const TFMAnalyzer& w, float f)
 
 // A 1 kHz sine of the given amplitude on every output, read by every input. Called while measuring: a
 // start gives the outputs what the generator window plays (nothing, in these tests).
+// The level is set before the tone is switched on: a new window's tone then starts at the beginning of its
+// period at its level. Switched on at silence and raised a block later, it would start mid-period with a
+// jump that the absolute peak keeps.
 void PlaySine(TFMAnalyzer& w, float amplitude)
 {
   A::Dispatcher(w).FSine.SetFrequency(1000.0);
-  IniData.Pnoise_Testsignal.store(2);
   A::Dispatcher(w).dbAmpPink.store(amplitude);
+  IniData.Pnoise_Testsignal.store(2);
 }
 
 double DbOfAmplitude(double a) { return 20.0 * std::log10(a / std::sqrt(2.0)); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 
 TAudioDispatcher::TAudioDispatcher(std::atomic<std::int32_t>& SignalState, float SampleRate)
     : Pnoise_Testsignal(SignalState) {
@@ -93,13 +94,24 @@ void TAudioDispatcher::SetTimeWeight(TRTATimeWeight TimeWeight) {
 
 namespace {
 
-// Times the block handler from its entry to its return, whichever way it returns.
+// The calling thread's time on the processor (a system call without locks: fit for the audio thread).
+std::int64_t ThreadCpuNs() noexcept {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// Times the block handler from its entry to its return, whichever way it returns: by the clock on the wall
+// and by the thread's time on the processor.
 class TTimedBlock {
 public:
   explicit TTimedBlock(TCallbackTimeHistogram& Histogram) : FHistogram(Histogram) {}
   ~TTimedBlock() {
+    // Read in the reverse order of the start: the time on the processor lies within the time on the wall.
+    const std::int64_t cpuNs = ThreadCpuNs() - FCpuStart;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - FStart);
-    FHistogram.Record(static_cast<std::uint64_t>(std::max<std::int64_t>(ns.count(), 0)));
+    FHistogram.Record(static_cast<std::uint64_t>(std::max<std::int64_t>(ns.count(), 0)),
+                      static_cast<std::uint64_t>(std::max<std::int64_t>(cpuNs, 0)));
   }
   TTimedBlock(const TTimedBlock&) = delete;
   TTimedBlock& operator=(const TTimedBlock&) = delete;
@@ -107,6 +119,7 @@ public:
 private:
   TCallbackTimeHistogram& FHistogram;
   const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  const std::int64_t FCpuStart = ThreadCpuNs();
 };
 
 }  // namespace

@@ -17,12 +17,21 @@ double TCallbackTimeHistogram::BucketEnd(std::size_t Bucket) noexcept {
   return std::ldexp(static_cast<double>(8 + Bucket % 8 + 1), octave - 3);
 }
 
-void TCallbackTimeHistogram::Record(std::uint64_t Nanoseconds) noexcept {
+namespace {
+
+void RaiseTo(std::atomic<std::uint64_t>& Max, std::uint64_t Value) noexcept {
+  std::uint64_t max = Max.load(std::memory_order_relaxed);
+  while (Value > max && !Max.compare_exchange_weak(max, Value, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+void TCallbackTimeHistogram::Record(std::uint64_t Nanoseconds, std::uint64_t OnCpuNanoseconds) noexcept {
   FCounts[BucketOf(Nanoseconds)].fetch_add(1, std::memory_order_relaxed);
   FTotalNs.fetch_add(Nanoseconds, std::memory_order_relaxed);
-  std::uint64_t max = FMaxNs.load(std::memory_order_relaxed);
-  while (Nanoseconds > max && !FMaxNs.compare_exchange_weak(max, Nanoseconds, std::memory_order_relaxed)) {
-  }
+  RaiseTo(FMaxNs, Nanoseconds);
+  RaiseTo(FMaxOnCpuNs, OnCpuNanoseconds);
 }
 
 TCallbackTimeStats TCallbackTimeHistogram::Stats() const noexcept {
@@ -36,6 +45,7 @@ TCallbackTimeStats TCallbackTimeHistogram::Stats() const noexcept {
   s.Blocks = blocks;
   if (blocks == 0) return s;
   s.MaxUs = static_cast<double>(FMaxNs.load(std::memory_order_relaxed)) * 1e-3;
+  s.MaxOnCpuUs = static_cast<double>(FMaxOnCpuNs.load(std::memory_order_relaxed)) * 1e-3;
   s.MeanUs = static_cast<double>(FTotalNs.load(std::memory_order_relaxed)) * 1e-3 / static_cast<double>(blocks);
   // The bucket that holds the 99th percentile, at its upper edge (never beyond the longest duration).
   const std::uint64_t rank = blocks - blocks / 100;
@@ -54,4 +64,5 @@ void TCallbackTimeHistogram::Reset() noexcept {
   for (auto& c : FCounts) c.store(0, std::memory_order_relaxed);
   FTotalNs.store(0, std::memory_order_relaxed);
   FMaxNs.store(0, std::memory_order_relaxed);
+  FMaxOnCpuNs.store(0, std::memory_order_relaxed);
 }

@@ -186,12 +186,14 @@ void TMeasurementSession::PlaySweep(const TSweepSpec& Spec) {
 
 void TMeasurementSession::SetOutput(TOutputSignal Signal, double LevelDb, const TSweepSpec& Spec) {
   if (Signal == TOutputSignal::Sweep && FSweeps == nullptr) throw std::logic_error("a sweep needs a sweep source");
+  // Silence first, then the new level, then the new signal: no block plays the new signal at the old
+  // level (a loud burst when going from a loud noise to a quiet tone).
   FSignal.store(0, std::memory_order_release);
   TAudioDispatcher& d = *FDispatcher;
+  d.dbAmpPink.store(Signal == TOutputSignal::Off ? 0.0f : LevelToFactor(LevelDb), std::memory_order_relaxed);
   switch (Signal) {
     case TOutputSignal::Off:
       if (FSweeps) FSweeps->StopSweep();
-      d.dbAmpPink.store(0.0f, std::memory_order_relaxed);
       return;
     case TOutputSignal::PinkNoise:
       FSignal.store(1, std::memory_order_release);
@@ -204,7 +206,6 @@ void TMeasurementSession::SetOutput(TOutputSignal Signal, double LevelDb, const 
       FSignal.store(5, std::memory_order_release);
       break;
   }
-  d.dbAmpPink.store(LevelToFactor(LevelDb), std::memory_order_relaxed);
 }
 
 void TMeasurementSession::SetSineFrequency(double Hz) { FDispatcher->FSine.SetFrequency(Hz); }

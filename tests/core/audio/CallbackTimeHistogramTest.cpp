@@ -10,22 +10,25 @@ TEST(CallbackTimeHistogram, MaximumExactPercentileWithinAnEighthOfAnOctave) {
   TCallbackTimeHistogram h;
   EXPECT_EQ(h.Stats().Blocks, 0u);
   EXPECT_EQ(h.Stats().MaxUs, 0.0);
-  // 990 blocks of 10 us and 10 of 1 ms: 99 % took 10 us at most.
-  for (int k = 0; k < 990; ++k) h.Record(10'000);
-  for (int k = 0; k < 10; ++k) h.Record(1'000'000);
+  // 990 blocks of 10 us and 10 of 1 ms (of which 20 us on the processor): 99 % took 10 us at most.
+  for (int k = 0; k < 990; ++k) h.Record(10'000, 9'000);
+  for (int k = 0; k < 10; ++k) h.Record(1'000'000, 20'000);
   TCallbackTimeStats s = h.Stats();
   EXPECT_EQ(s.Blocks, 1000u);
   EXPECT_DOUBLE_EQ(s.MaxUs, 1000.0);
+  EXPECT_DOUBLE_EQ(s.MaxOnCpuUs, 20.0);
   EXPECT_DOUBLE_EQ(s.MeanUs, (990 * 10.0 + 10 * 1000.0) / 1000);
   EXPECT_GE(s.P99Us, 10.0);
   EXPECT_LE(s.P99Us, 10.0 * 1.125);
   // One more slow block and the 99th percentile is among the slow ones (never beyond the maximum).
-  h.Record(1'000'000);
+  h.Record(1'000'000, 900'000);
   s = h.Stats();
   EXPECT_DOUBLE_EQ(s.P99Us, 1000.0);
+  EXPECT_DOUBLE_EQ(s.MaxOnCpuUs, 900.0);
   h.Reset();
   EXPECT_EQ(h.Stats().Blocks, 0u);
   EXPECT_EQ(h.Stats().MaxUs, 0.0);
+  EXPECT_EQ(h.Stats().MaxOnCpuUs, 0.0);
 }
 
 TEST(CallbackTimeHistogram, BucketsCoverEveryDurationInOrder) {
@@ -45,7 +48,7 @@ TEST(CallbackTimeHistogram, BucketsCoverEveryDurationInOrder) {
 }
 
 // The block handler times itself: every block counts, also one it cannot handle; the figures are read
-// from another thread while blocks run.
+// from another thread while blocks run. Its time on the processor is within its time on the wall.
 TEST(CallbackTimeHistogram, TheBlockHandlerTimesEveryBlock) {
   std::atomic<std::int32_t> signal{1};
   TAudioDispatcher d(signal);
@@ -71,4 +74,6 @@ TEST(CallbackTimeHistogram, TheBlockHandlerTimesEveryBlock) {
   EXPECT_GT(s.MeanUs, 0.0);
   EXPECT_GE(s.MaxUs, s.P99Us);
   EXPECT_GT(s.P99Us, 0.0);
+  EXPECT_GT(s.MaxOnCpuUs, 0.0);
+  EXPECT_LE(s.MaxOnCpuUs, s.MaxUs);
 }

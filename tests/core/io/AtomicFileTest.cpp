@@ -1,4 +1,5 @@
 #include "io/AtomicFile.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class AtomicFile : public ::testing::Test {
 protected:

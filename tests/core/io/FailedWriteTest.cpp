@@ -12,6 +12,7 @@
 #include "io/SoundFile.h"
 #include "io/SoundProfile.h"
 #include "io/ini_data.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +31,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> FolderEntries(const fs::path& Folder) {
   std::vector<std::string> names;

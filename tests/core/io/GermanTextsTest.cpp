@@ -1,6 +1,7 @@
 // The German language file shipped in data/ against the program's English texts.
 #include "io/TextDecoding.h"
 #include "io/UILanguage.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -182,11 +183,6 @@ const TText kComponents[] = {
     {807, "3) Calculate distance"}, {808, "Min distance mic to loudspeaker"}, {809, "Calculation"},
     {810, "Note: Room size will be copied to PDF Report page."},
 };
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 }  // namespace
 

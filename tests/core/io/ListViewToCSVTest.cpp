@@ -6,17 +6,7 @@
 #include <unistd.h>
 
 #include "io/ListViewToCSV.h"
-
-namespace {
-
-std::string ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
+#include "TestFiles.h"
 
 TEST(QuoteCSVField, QuotesOnlyWhatNeedsIt) {
   struct Case {

@@ -1,4 +1,5 @@
 #include "io/UILanguage.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 namespace {
 
 const std::string kFixtures = std::string(VEMRA_FIXTURES_DIR) + "/language/";
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Every test starts and ends in English, whatever the test before it loaded.
 class Language : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "io/AtomicFile.h"
 #include "io/IniFile.h"
 #include "io/ini_data.h"
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void WriteText(const fs::path& File, const std::string& Text) {
   std::ofstream out(File, std::ios::binary);

@@ -14,19 +14,13 @@
 #include "room/TRT60Model.h"
 #include "room/TRoomRecovery.h"
 #include "room/uRT60Complete.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr float kFs = 48000.0f;
-
-std::string ReadAll(const fs::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class RoomRecovery : public ::testing::Test {
 protected:
