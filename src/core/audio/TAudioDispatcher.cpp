@@ -94,7 +94,8 @@ void TAudioDispatcher::SetTimeWeight(TRTATimeWeight TimeWeight) {
 
 namespace {
 
-// The calling thread's time on the processor (a system call without locks: fit for the audio thread).
+// The calling thread's time on the processor (a short system call that never waits: fit for the audio
+// thread).
 std::int64_t ThreadCpuNs() noexcept {
   timespec t{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;

@@ -17,9 +17,10 @@ struct TCallbackTimeStats {
 
 // Durations of the audio callback, measured inside it, as a histogram of lock-free counters: eight
 // buckets per octave of nanoseconds (a bucket spans at most 1/8 of its lower edge), plus the exact
-// longest duration and the sum, and the longest time on the processor. Record is for the audio thread (two atomic additions and a load per
-// block, no allocation, no lock); Stats may be read from any thread at any time. Reset is for the
-// owner; a callback that records at that very moment may be kept or dropped.
+// longest duration, the sum and the longest time on the processor. Record is for the audio thread (two
+// atomic additions and two loads per block, no allocation, no lock); Stats may be read from any thread
+// at any time. Reset is for the owner; a callback that records at that very moment may be kept or
+// dropped.
 class TCallbackTimeHistogram {
 public:
   void Record(std::uint64_t Nanoseconds, std::uint64_t OnCpuNanoseconds) noexcept;
