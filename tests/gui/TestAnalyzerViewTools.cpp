@@ -226,9 +226,12 @@ private slots:
     TFMAnalyzer& w = program->W();
     TChartView& chart = A::Chart(w);
     const int kHz = BandIndex(w, 1000.0f);
-    guitest::Click(w, "sbShowFreezeSeriesPEakAbsolut");
     w.PressStart(true);
     PlaySine(w, 0.5f);
+    // The absolute peak is taken from the settled tone: a frame drawn during the tone's onset can show its
+    // band above the steady level, and the absolute peak keeps that for good.
+    QVERIFY(guitest::WaitFor([&] { return std::fabs(chart.Y(0, kHz) - DbOfAmplitude(0.5)) < 0.1; }));
+    guitest::Click(w, "sbShowFreezeSeriesPEakAbsolut");
     QVERIFY(guitest::WaitFor([&] { return std::fabs(chart.Y(kExtra, kHz) - DbOfAmplitude(0.5)) < 0.3; }));
     const QVector<double> peak = chart.YValues(kExtra);
     guitest::Click(w, "sbCopyPeakToChannel");
