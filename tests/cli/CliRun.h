@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../core/TestFiles.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
@@ -9,14 +11,6 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-// The whole file as it is on disk (empty when it cannot be read).
-inline std::string ReadFileText(const std::filesystem::path& File) {
-  std::ifstream in(File, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Runs vemra-cli as a user would, through the shell: RunCli("settings show --json", "VEMRA_CONFIG_DIR=/tmp/x").
 // Arguments and environment are shell text (quote what needs it).

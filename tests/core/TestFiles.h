@@ -6,7 +6,7 @@
 #include <string>
 
 // A file's bytes as they are on disk ("" when it cannot be read).
-inline std::string ReadAll(const std::filesystem::path& File) {
+inline std::string ReadFileText(const std::filesystem::path& File) {
   std::ifstream in(File, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();

@@ -114,7 +114,7 @@ TEST_F(CalibrationRun, InterfaceCalibrationFollowsTheInterfaceResponse) {
   EXPECT_EQ(doc["point_count"], 61u);
   EXPECT_EQ(doc["reference_hz"], 1000.0);
   EXPECT_EQ(doc["reference_db"], 0.0);
-  EXPECT_EQ(ReadAll(o.FileName).substr(0, 13), "Vemra 48000\r\n");
+  EXPECT_EQ(ReadFileText(o.FileName).substr(0, 13), "Vemra 48000\r\n");
 }
 
 TEST_F(CalibrationRun, PinkNoiseReadsFlatThroughTheCalibratedInterface) {
@@ -184,7 +184,7 @@ TEST_F(CalibrationRun, ALevelOutOfRangeOrALostStreamWritesNothing) {
       EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
     }
     EXPECT_FALSE(rig.Session.Active());
-    EXPECT_EQ(ReadAll(file), old) << c.Room;
+    EXPECT_EQ(ReadFileText(file), old) << c.Room;
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);  // no temporary left
 }

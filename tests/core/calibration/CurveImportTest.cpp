@@ -344,9 +344,9 @@ TEST(CurveImport, CalibrationFileIsWrittenInTheUsersLocaleAndReadsBack) {
   const std::string file = (dir.Path / "Vemra.dlc").string();
   TDatentyp c = Curve({{19.686f, -0.61234f}, {1000, 0}, {20159, 1.5f}});
   ASSERT_TRUE(WriteCalibrationFile(file, c, '\t', 48000, nullptr, German));
-  EXPECT_EQ(ReadAll(file), "Vemra 48000\r\n19,6860\t-0,6123\r\n1000,0000\t0,0000\r\n20159,0000\t1,5000\r\n");
+  EXPECT_EQ(ReadFileText(file), "Vemra 48000\r\n19,6860\t-0,6123\r\n1000,0000\t0,0000\r\n20159,0000\t1,5000\r\n");
   ASSERT_TRUE(WriteCalibrationFile(file, c, '\t', 44100, nullptr, English));
-  EXPECT_EQ(ReadAll(file), "Vemra 44100\r\n19.6860\t-0.6123\r\n1000.0000\t0.0000\r\n20159.0000\t1.5000\r\n");
+  EXPECT_EQ(ReadFileText(file), "Vemra 44100\r\n19.6860\t-0.6123\r\n1000.0000\t0.0000\r\n20159.0000\t1.5000\r\n");
 
   TDatentyp back;
   std::string header;
@@ -361,13 +361,13 @@ TEST(CurveImport, CalibrationFileWriteFailuresLeaveTheOldFile) {
   TempFolder dir;
   const std::string file = (dir.Path / "Vemra.dlc").string();
   ASSERT_TRUE(WriteCalibrationFile(file, Curve({{20, 1}, {20000, 2}}), '\t', 48000, nullptr, English));
-  const std::string before = ReadAll(file);
+  const std::string before = ReadFileText(file);
 
   std::string why;
   TDatentyp bad = Curve({{20, 1}, {1000, std::numeric_limits<float>::quiet_NaN()}});
   EXPECT_FALSE(WriteCalibrationFile(file, bad, '\t', 48000, &why, English));
   EXPECT_NE(why.find("point 2"), std::string::npos) << why;
-  EXPECT_EQ(ReadAll(file), before);
+  EXPECT_EQ(ReadFileText(file), before);
 
   why.clear();
   EXPECT_FALSE(WriteCalibrationFile((dir.Path / "Vemra.dlc" / "Vemra.dlc").string(), Curve({{20, 1}}), '\t', 48000, &why,

@@ -32,7 +32,7 @@ TEST_F(AtomicFile, ReplacesTheContentAndLeavesNoTemporaryFile) {
   const fs::path file = Dir / "a.txt";
   TAtomicFile::Write(file, "first");
   TAtomicFile::Write(file, "second");
-  EXPECT_EQ(ReadAll(file), "second");
+  EXPECT_EQ(ReadFileText(file), "second");
   EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator{}), 1);
 }
 
@@ -43,7 +43,7 @@ TEST_F(AtomicFile, WritesThroughASymbolicLink) {
   fs::create_symlink(real, link);
   TAtomicFile::Write(link, "new");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(ReadAll(real), "new");
+  EXPECT_EQ(ReadFileText(real), "new");
 }
 
 // A pipe, a device or a folder named as the target is refused and stays what it was.
@@ -89,5 +89,5 @@ TEST_F(AtomicFile, CheckWritableRefusesWhatWriteWouldAndChangesNothing) {
   for (const auto& e : fs::directory_iterator(Dir)) left.push_back(e.path().filename().string());
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"file.txt", "pipe"}));
-  EXPECT_EQ(ReadAll(Dir / "file.txt"), "kept");
+  EXPECT_EQ(ReadFileText(Dir / "file.txt"), "kept");
 }

@@ -143,7 +143,7 @@ protected:
     SCOPED_TRACE(Kind.Name);
     const fs::path file = Folder / Kind.Name;
     Kind.Write(file, 1);
-    const std::string before = ReadAll(file);
+    const std::string before = ReadFileText(file);
     ASSERT_GT(before.size(), 600u);
     std::string message;
     MakeFull();
@@ -155,11 +155,11 @@ protected:
     Empty();
     EXPECT_NE(message.find(file.string()), std::string::npos) << message;
     EXPECT_NE(message.find(Reason), std::string::npos) << message;
-    EXPECT_EQ(ReadAll(file), before);
+    EXPECT_EQ(ReadFileText(file), before);
     EXPECT_EQ(FolderEntries(Folder), std::vector<std::string>{Kind.Name});
     // The disk has room again: the same write succeeds and changes the file.
     Kind.Write(file, 2);
-    EXPECT_NE(ReadAll(file), before);
+    EXPECT_NE(ReadFileText(file), before);
     fs::remove(file);
   }
 
@@ -196,7 +196,7 @@ TEST_F(FailedWrite, AWriteTheKernelRefusesHalfwayLeavesEveryKindOfFileAsItWas) {
 TEST_F(FailedWrite, ContentThatFitsTheFreeSpaceIsWritten) {
   TAtomicFile::SimulateDiskFullAfter(5);
   TAtomicFile::Write(Folder / "a.txt", "12345");
-  EXPECT_EQ(ReadAll(Folder / "a.txt"), "12345");
+  EXPECT_EQ(ReadFileText(Folder / "a.txt"), "12345");
   EXPECT_THROW(TAtomicFile::Write(Folder / "a.txt", "123456"), TAtomicFileError);
-  EXPECT_EQ(ReadAll(Folder / "a.txt"), "12345");
+  EXPECT_EQ(ReadFileText(Folder / "a.txt"), "12345");
 }

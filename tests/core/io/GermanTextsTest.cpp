@@ -187,7 +187,7 @@ const TText kComponents[] = {
 }  // namespace
 
 TEST(GermanTexts, EveryMessageAndCaptionHasAGermanText) {
-  const TUILanguage german = TUILanguage::Parse(ReadAll(kGermanFile));
+  const TUILanguage german = TUILanguage::Parse(ReadFileText(kGermanFile));
   ASSERT_GT(german.Count(), 0u) << kGermanFile;
   // "Info", "Start", "Parameter", "neutral", "Band", "Sweep %1 s, %2 ... %3 Hz"
   const std::set<int> sameInGerman{137, 518, 519, 531, 622, 623};
@@ -206,7 +206,7 @@ TEST(GermanTexts, EveryMessageAndCaptionHasAGermanText) {
 }
 
 TEST(GermanTexts, MessagesThatAreJoinedKeepTheirTrailingBlank) {
-  const TUILanguage german = TUILanguage::Parse(ReadAll(kGermanFile));
+  const TUILanguage german = TUILanguage::Parse(ReadFileText(kGermanFile));
   for (const TText& t : kMessages) {
     const std::string english = t.English;
     const std::string* text = german.Find(t.Id);
@@ -221,7 +221,7 @@ TEST(GermanTexts, MessagesThatAreJoinedKeepTheirTrailingBlank) {
 }
 
 TEST(GermanTexts, FileHoldsOnlyKnownIdsInCleanUtf8Lines) {
-  const std::string bytes = ReadAll(kGermanFile);
+  const std::string bytes = ReadFileText(kGermanFile);
   EXPECT_TRUE(IsValidUtf8(bytes));
   EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
   std::set<int> known;

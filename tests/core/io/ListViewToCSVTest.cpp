@@ -49,12 +49,12 @@ TEST(ListViewToCSV, WritesWholeFileOrNothing) {
   t.Columns = {"#"};
   t.Rows = {{"  1", {}, true}};
   ListViewToCSV(t, dir / "a.csv", ";");
-  EXPECT_EQ(ReadAll(dir / "a.csv"), "\xEF\xBB\xBF#\r\n  1\r\n");
+  EXPECT_EQ(ReadFileText(dir / "a.csv"), "\xEF\xBB\xBF#\r\n  1\r\n");
   // Below a plain file no folder can be made: an error.
   EXPECT_THROW(ListViewToCSV(t, dir / "a.csv" / "b.csv", ";"), TCSVError);
   // A failing export leaves the earlier file as it was.
   t.ReportView = false;
   EXPECT_THROW(ListViewToCSV(t, dir / "a.csv", ";"), TCSVError);
-  EXPECT_EQ(ReadAll(dir / "a.csv"), "\xEF\xBB\xBF#\r\n  1\r\n");
+  EXPECT_EQ(ReadFileText(dir / "a.csv"), "\xEF\xBB\xBF#\r\n  1\r\n");
   std::filesystem::remove_all(dir);
 }

@@ -36,7 +36,7 @@ protected:
 }  // namespace
 
 TEST_F(Language, Utf8FileEntriesByLine) {
-  const TUILanguage texts = TUILanguage::Parse(ReadAll(kFixtures + "texts_utf8.txt"));
+  const TUILanguage texts = TUILanguage::Parse(ReadFileText(kFixtures + "texts_utf8.txt"));
   const std::map<int, std::string> expected{
       {114, "Systemkalibrierung abgeschlossen."},
       {122, "Diagramm gespeichert: "},           // trailing blank kept, CR dropped
@@ -57,7 +57,7 @@ TEST_F(Language, Utf8FileEntriesByLine) {
 }
 
 TEST_F(Language, Windows1252FileIsConvertedToUtf8) {
-  const TUILanguage texts = TUILanguage::Parse(ReadAll(kFixtures + "texts_cp1252.txt"));
+  const TUILanguage texts = TUILanguage::Parse(ReadFileText(kFixtures + "texts_cp1252.txt"));
   const std::map<int, std::string> expected{
       {409, "Speicher A"},
       {565, "Raumgröße"},

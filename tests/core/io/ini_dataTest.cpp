@@ -62,11 +62,11 @@ TEST_F(Settings, FreshFolderGetsTheCompleteFileWithDefaults) {
 
   WriteIniData(IniFileName(), English);
   EXPECT_EQ(IniFileName(), Ini());
-  EXPECT_EQ(ReadAll(Ini()), ReadAll(fs::path(VEMRA_FIXTURES_DIR) / "settings" / "defaults.INI"));
+  EXPECT_EQ(ReadFileText(Ini()), ReadFileText(fs::path(VEMRA_FIXTURES_DIR) / "settings" / "defaults.INI"));
 
   // Writing again changes nothing.
   WriteIniData(IniFileName(), English);
-  EXPECT_EQ(ReadAll(Ini()), ReadAll(fs::path(VEMRA_FIXTURES_DIR) / "settings" / "defaults.INI"));
+  EXPECT_EQ(ReadFileText(Ini()), ReadFileText(fs::path(VEMRA_FIXTURES_DIR) / "settings" / "defaults.INI"));
 }
 
 TEST_F(Settings, LoadTimeChecksAndConversions) {
@@ -188,7 +188,7 @@ TEST_F(Settings, OffsetsWrittenUnderAGermanLocaleSurviveAnEnglishOne) {
   IniData.MikKorr_SPLOffset[3] = -32.5;
   IniData.MikKorr_SPLOffset[9] = 1.0 / 3.0;
   WriteIniData(Ini(), German);
-  const std::string written = ReadAll(Ini());
+  const std::string written = ReadFileText(Ini());
   EXPECT_NE(written.find("SPLOffset3=-32,5\n"), std::string::npos);
   EXPECT_NE(written.find("SPLOffset9=0,333333333333333\n"), std::string::npos);
 
@@ -200,7 +200,7 @@ TEST_F(Settings, OffsetsWrittenUnderAGermanLocaleSurviveAnEnglishOne) {
   EXPECT_EQ(IniData.MikKorr_SPLOffset[9], 0.333333333333333);  // rounded to 15 digits when written
 
   WriteIniData(Ini(), English);
-  EXPECT_NE(ReadAll(Ini()).find("SPLOffset3=-32.5\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(Ini()).find("SPLOffset3=-32.5\n"), std::string::npos);
 }
 
 TEST_F(Settings, UnknownEntriesKeepTheirPlacesAndKnownOnesAreReplacedInPlace) {
@@ -225,7 +225,7 @@ TEST_F(Settings, UnknownEntriesKeepTheirPlacesAndKnownOnesAreReplacedInPlace) {
   IniData.RTA_Octave = 3;
   WriteIniData(Ini(), English);
 
-  const std::string text = ReadAll(Ini());
+  const std::string text = ReadFileText(Ini());
   const std::string expectedStart =
       "; Vemra settings\r\n"
       "[Extra]\r\n"
@@ -302,7 +302,7 @@ TEST_F(Settings, AFullDiskIsReportedAndLeavesFileAndRecordIntact) {
   ::setrlimit(RLIMIT_FSIZE, &old);
 
   EXPECT_NE(message.find(Ini().string()), std::string::npos) << message;
-  EXPECT_EQ(ReadAll(Ini()), "[Form]\nLeft=77\n");
+  EXPECT_EQ(ReadFileText(Ini()), "[Form]\nLeft=77\n");
   EXPECT_TRUE(IniData == before);
   std::size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(Folder)) ++files;
@@ -316,7 +316,7 @@ TEST_F(Settings, AReadOnlyFolderIsReported) {
   fs::permissions(Folder, fs::perms::owner_read | fs::perms::owner_exec);
   if (::access(Folder.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user (root)";
   EXPECT_THROW(WriteIniData(Ini(), English), TAtomicFileError);
-  EXPECT_EQ(ReadAll(Ini()), "[Form]\nLeft=77\n");
+  EXPECT_EQ(ReadFileText(Ini()), "[Form]\nLeft=77\n");
   EXPECT_EQ(IniData.screen_left, 5);
 }
 
@@ -369,7 +369,7 @@ TEST_F(Settings, WritingThroughASymbolicLinkReplacesItsTarget) {
   fs::create_symlink(real, Ini());
   WriteIniData(Ini(), English);
   EXPECT_TRUE(fs::is_symlink(Ini()));
-  EXPECT_NE(ReadAll(real).find("[Extra]\nA=1\n\n[Form]\nLeft=10\n"), std::string::npos);
+  EXPECT_NE(ReadFileText(real).find("[Extra]\nA=1\n\n[Form]\nLeft=10\n"), std::string::npos);
 }
 
 TEST_F(Settings, GeometryIsMadePlausibleForTheScreen) {

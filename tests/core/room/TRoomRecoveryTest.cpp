@@ -89,7 +89,7 @@ TEST_F(RoomRecovery, AFailedStoreKeepsTheRecoveryBefore) {
   const TRoomRecovery recovery;
   Measure(Model, 0.5, 1);
   recovery.Store(Model);
-  const std::string before = ReadAll(recovery.FileName());
+  const std::string before = ReadFileText(recovery.FileName());
   Measure(Model, 0.7, 2);
   TAtomicFile::SimulateDiskFullAfter(1000);
   try {
@@ -99,7 +99,7 @@ TEST_F(RoomRecovery, AFailedStoreKeepsTheRecoveryBefore) {
     EXPECT_NE(std::string(e.what()).find(recovery.FileName().string() + "\": No space left on device"), std::string::npos)
         << e.what();
   }
-  EXPECT_EQ(ReadAll(recovery.FileName()), before);
+  EXPECT_EQ(ReadFileText(recovery.FileName()), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator{}), 1);
 }
 
